@@ -1,8 +1,9 @@
-#include <QApplication>
-#include <QWidget>
+#include "calendar/CalendarApp.h"
+#include "calendar/Calendarfp.h"
+
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QWidget w;
-  w.show();
+  vdl::calendar::Application app(argc, argv);
+  vdl::calendar::TFP FP;
+  FP.show();
   return app.exec();
 }
