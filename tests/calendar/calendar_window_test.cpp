@@ -98,9 +98,12 @@ TEST_F(CalendarTest, MarksTodayOnlyInTheCurrentMonth) {
   show(2024, 2);
   EXPECT_EQ(selectedCells(), (std::vector<std::pair<int, int>>{{1, 5}}));
 
-  // A click on the title row leaves the mark where it is.
+  // The title row is fixed: neither a click nor the up key selects it.
   auto* sg = window_->findChild<QTableWidget*>("SG1");
   QTest::mouseClick(sg->viewport(), Qt::LeftButton, {}, sg->visualItemRect(sg->item(0, 2)).center());
+  EXPECT_EQ(selectedCells(), (std::vector<std::pair<int, int>>{{1, 5}}));
+  sg->setFocus();
+  QTest::keyClick(sg, Qt::Key_Up);
   EXPECT_EQ(selectedCells(), (std::vector<std::pair<int, int>>{{1, 5}}));
 }
 
