@@ -1,0 +1,64 @@
+#include "platform/controls.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+namespace vdl {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
+                  int h) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  if (w < 0 || h < 0) {
+    l->adjustSize();
+    l->move(x, y);
+  } else {
+    l->setGeometry(x, y, w, h);
+  }
+  return l;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int x, int y,
+                        int w, int h, const char* icon) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, w, h);
+  if (icon) {
+    b->setIcon(QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(icon))));
+    b->setIconSize(QSize(16, 16));
+  }
+  return b;
+}
+
+void setRedBold(QWidget* w) {
+  QFont f = w->font();
+  f.setBold(true);
+  w->setFont(f);
+  setTextColor(w, Qt::red);
+}
+
+void setTextColor(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::WindowText, c);
+  p.setColor(QPalette::ButtonText, c);
+  p.setColor(QPalette::Text, c);
+  w->setPalette(p);
+}
+
+void setBackground(QWidget* w, const QColor& c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Window, c);
+  p.setColor(QPalette::Base, c);
+  p.setColor(QPalette::Button, c);
+  w->setPalette(p);
+  w->setAutoFillBackground(true);
+}
+
+QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
+
+QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+
+}  // namespace vdl

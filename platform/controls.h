@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers for windows laid out at fixed pixel places, as the program's
+// windows are.
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace vdl {
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
+                  int w = -1, int h = -1);
+// A button with an optional picture from the program's icons (":/icons/<icon>.svg").
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int x, int y,
+                        int w, int h, const char* icon = nullptr);
+void setRedBold(QWidget* w);
+void setTextColor(QWidget* w, const QColor& c);
+void setBackground(QWidget* w, const QColor& c);
+QColor rgb(int r, int g, int b);
+// The button face colour of the desktop.
+QColor buttonFace();
+
+}  // namespace vdl

@@ -1,0 +1,185 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "platform/seams.h"
+
+namespace vdl {
+
+namespace {
+
+QString defaultTitle(MsgKind kind) {
+  switch (kind) {
+    case MsgKind::Error: return QStringLiteral("Error");
+    case MsgKind::Warning: return QStringLiteral("Warning");
+    case MsgKind::Information: return QStringLiteral("Information");
+    case MsgKind::Confirmation: return QStringLiteral("Confirm");
+    case MsgKind::Plain: break;
+  }
+  return QCoreApplication::applicationName();
+}
+
+// What an unanswered box returns in a test: the most cautious button.
+MsgButton cautious(MsgButtons buttons) {
+  for (MsgButton b : {mbCancel, mbAbort, mbNo, mbOK, mbYes, mbIgnore, mbRetry})
+    if (buttons & b) return b;
+  return mbOK;
+}
+
+const std::pair<MsgButton, QMessageBox::StandardButton> kButtonMap[] = {
+    {mbYes, QMessageBox::Yes},     {mbNo, QMessageBox::No},
+    {mbOK, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel},
+    {mbAbort, QMessageBox::Abort}, {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore},
+};
+
+}  // namespace
+
+MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons,
+                     const QString& title) {
+  if (buttons == mbNone) buttons = mbOK;
+  const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
+  auto& seam = seam::state();
+  if (seam.active) {
+    seam::ShownMessage shown{kind, caption, text, buttons};
+    seam.messages.push_back(shown);
+    if (seam.onMessage) seam.onMessage(shown);
+    if (seam.answers.empty()) {
+      seam.problems.push_back("unanswered message: " + text);
+      return cautious(buttons);
+    }
+    MsgButton answer = seam.answers.front();
+    seam.answers.pop_front();
+    if (!(buttons & answer))
+      seam.problems.push_back("answer not offered by message: " + text);
+    return answer;
+  }
+
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(caption);
+  box.setText(text);
+  switch (kind) {
+    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case MsgKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  QMessageBox::StandardButtons std;
+  for (auto [ours, theirs] : kButtonMap)
+    if (buttons & ours) std |= theirs;
+  box.setStandardButtons(std);
+  const int result = box.exec();
+  for (auto [ours, theirs] : kButtonMap)
+    if (result == theirs) return ours;
+  return cautious(buttons);
+}
+
+void showMessage(const QString& text) { messageBox(MsgKind::Plain, text, mbOK); }
+
+QStringList qtFilters(const QString& filter) {
+  QStringList out;
+  const QStringList parts = filter.split('|');
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(';', ' ');
+    out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+  }
+  return out;
+}
+
+namespace {
+
+// Shows the picture under the selected file, as the breeders pick pictures.
+class PreviewFileDialog : public QFileDialog {
+ public:
+  explicit PreviewFileDialog(QWidget* parent) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    preview_ = new QLabel(this);
+    preview_->setFixedSize(200, 200);
+    preview_->setAlignment(Qt::AlignCenter);
+    preview_->setFrameShape(QFrame::StyledPanel);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+      grid->addWidget(preview_, 0, grid->columnCount(), grid->rowCount(), 1);
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) {
+      QPixmap pm(path);
+      if (pm.isNull())
+        preview_->clear();
+      else
+        preview_->setPixmap(pm.scaled(preview_->size(), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation));
+    });
+  }
+
+ private:
+  QLabel* preview_;
+};
+
+QString takePicked(seam::ShownFileDialog shown) {
+  auto& seam = seam::state();
+  seam.fileDialogs.push_back(shown);
+  if (seam.pickedPaths.empty()) {
+    seam.problems.push_back("unanswered file dialog: " + shown.title);
+    return {};
+  }
+  QString path = seam.pickedPaths.front();
+  seam.pickedPaths.pop_front();
+  return path;
+}
+
+}  // namespace
+
+QString openFileDialog(const FileDialogOptions& o, QWidget* parent) {
+  if (seam::state().active)
+    return takePicked({seam::ShownFileDialog::OpenFile, o.title, o.filter, o.initialDir});
+  if (!parent) parent = QApplication::activeWindow();
+  std::unique_ptr<QFileDialog> dlg(o.picturePreview ? new PreviewFileDialog(parent)
+                                                    : new QFileDialog(parent));
+  dlg->setWindowTitle(o.title);
+  dlg->setDirectory(o.initialDir);
+  dlg->setNameFilters(qtFilters(o.filter));
+  dlg->setFileMode(QFileDialog::ExistingFile);
+  if (!o.fileName.isEmpty()) dlg->selectFile(o.fileName);
+  if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty()) return {};
+  return QDir::toNativeSeparators(dlg->selectedFiles().first());
+}
+
+QString chooseDirectory(const QString& startDir, QWidget* parent) {
+  QString picked;
+  if (seam::state().active) {
+    picked = takePicked({seam::ShownFileDialog::Directory, QString(), QString(), startDir});
+  } else {
+    if (!parent) parent = QApplication::activeWindow();
+    QFileDialog dlg(parent);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly, true);
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setDirectory(startDir);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    picked = dlg.selectedFiles().first();
+  }
+  if (picked.isEmpty()) return {};
+  if (!QFileInfo(picked).isDir()) {
+    if (messageBox(MsgKind::Confirmation,
+                   QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(picked),
+                   mbYes | mbNo) != mbYes)
+      return {};
+    if (!QDir().mkpath(picked)) {
+      messageBox(MsgKind::Error, QStringLiteral("Cannot create the folder \"%1\"").arg(picked));
+      return {};
+    }
+  }
+  QString clean = QDir::toNativeSeparators(QDir::cleanPath(picked));
+  while (clean.size() > 1 && clean.endsWith(QDir::separator())) clean.chop(1);
+  return clean;
+}
+
+}  // namespace vdl

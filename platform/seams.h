@@ -1,0 +1,55 @@
+#pragma once
+// Test seams of the platform layer. When a seam is active nothing is shown on
+// screen: message boxes and file dialogs take their answers from queues and
+// record what the user would have seen.
+#include <QString>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace vdl::seam {
+
+struct ShownMessage {
+  MsgKind kind;
+  QString title;
+  QString text;
+  MsgButtons buttons;
+};
+
+struct ShownFileDialog {
+  enum Kind { OpenFile, Directory } kind;
+  QString title;
+  QString filter;
+  QString initialDir;
+};
+
+struct ShellRequest {
+  QString path;
+};
+
+struct Dialogs {
+  bool active = false;
+  std::deque<MsgButton> answers;    // next answers to message boxes
+  std::deque<QString> pickedPaths;  // next answers to file dialogs ("" = cancel)
+  std::vector<ShownMessage> messages;
+  std::vector<ShownFileDialog> fileDialogs;
+  std::vector<QString> problems;  // messages or dialogs nobody answered
+  // Called with each message as it is shown, before the answer is taken.
+  std::function<void(const ShownMessage&)> onMessage;
+
+  std::vector<QString> helpFiles;  // help files opened
+  std::vector<ShellRequest> shellRequests;
+  bool shellSucceeds = true;  // only used when interceptShell is set
+  bool interceptShell = false;
+  int beeps = 0;
+  int sleptMs = 0;
+  int pumps = 0;
+
+  void reset() { *this = Dialogs(); }
+};
+
+Dialogs& state();
+
+}  // namespace vdl::seam

@@ -1,0 +1,320 @@
+#include "shell/fp.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "shell/config.h"
+#include "shell/fs8.h"
+#include "store/dm.h"
+#include "store/session.h"
+
+namespace vdl {
+
+namespace {
+std::vector<std::function<void()>>& languageHandlers() {
+  static std::vector<std::function<void()>> h;
+  return h;
+}
+const QColor kHighlight(0, 0, 128);
+}  // namespace
+
+void TForm1::registerLanguageHandler(std::function<void()> fn) {
+  languageHandlers().push_back(std::move(fn));
+}
+
+TForm1::TForm1() {
+  setObjectName("Form1");
+  setWindowTitle("Verdanthelion  V 0.2");
+  setFixedSize(1009, 730);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setIconSize(QSize(32, 32));
+  ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+  ToolButton2 = addTool("ToolButton2");
+  ToolButton20 = addTool("ToolButton20");
+  ToolButton6 = addTool("ToolButton6");
+  ToolButton12 = addTool("ToolButton12");
+  ToolButton9 = addTool("ToolButton9");
+  ToolBar1->addSeparator()->setObjectName("ToolButton19");
+  ToolButton1 = addTool("ToolButton1");
+  ToolButton5 = addTool("ToolButton5");
+  ToolButton4 = addTool("ToolButton4");
+  ToolButton3 = addTool("ToolButton3");
+  ToolButton14 = addTool("ToolButton14");
+  ToolButton13 = addTool("ToolButton13");
+  ToolButton16 = addTool("ToolButton16");
+  ToolBar1->addSeparator()->setObjectName("ToolButton18");
+  ToolButton7 = addTool("ToolButton7");
+  ToolButton17 = addTool("ToolButton17");
+  ToolButton15 = addTool("ToolButton15");
+  ToolButton8 = addTool("ToolButton8");
+  ToolButton11 = addTool("ToolButton11");
+  ToolButton10 = addTool("ToolButton10");
+  // No GEDCOM exchange exists: those two buttons are never shown.
+  for (QAction* a : ToolBar1->actions()) {
+    QWidget* w = ToolBar1->widgetForAction(a);
+    if (w == ToolButton1 || w == ToolButton5) a->setVisible(false);
+  }
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName("PageControl1");
+  PageControl1->setIconSize(QSize(24, 24));
+  PageControl1->tabBar()->setExpanding(false);
+  PageControl1->setStyleSheet(
+      "QTabBar::tab { width: 167px; height: 30px; font-weight: bold; }");
+  setCentralWidget(PageControl1);
+  _pedigree = addPage("_pedigree");
+  _persons = addPage("_persons");
+  _events = addPage("_events");
+  _multimedia = addPage("_multimedia");
+  _seek = addPage("_seek");
+  _families = addPage("_families");
+  _sources = addPage("_sources");
+  _repositories = addPage("_repositories");
+  const char* captions[] = {"PEDIGREE", "BREEDS", "EVENTS", "MULTIMEDIA",
+                            "<SEEK>",   "Families", "Sources", "Repositories"};
+  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabText(i, captions[i]);
+
+  Label15 = makeLabel(_pedigree, "Label15", QString(), 340, 640, 381, 17);
+  {
+    QFont f = Label15->font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    Label15->setFont(f);
+  }
+  ProgressBar1 = new QProgressBar(_pedigree);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(728, 636, 241, 21);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->hide();
+  BitBtn34 = makeButton(_pedigree, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
+  BitBtn34->hide();
+  Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
+
+  connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
+  connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
+  connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
+  connect(ToolButton11, &QToolButton::clicked, this, &TForm1::ToolButton11Click);
+  connect(ToolButton10, &QToolButton::clicked, this, &TForm1::ToolButton10Click);
+  connect(PageControl1, &QTabWidget::currentChanged, this, &TForm1::PageControl1Change);
+
+  FormCreate();
+}
+
+QToolButton* TForm1::addTool(const char* name) {
+  auto* b = new QToolButton(ToolBar1);
+  b->setObjectName(name);
+  b->setFixedSize(40, 39);
+  b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolBar1->addWidget(b);
+  return b;
+}
+
+QWidget* TForm1::addPage(const char* name) {
+  auto* w = new QWidget;
+  w->setObjectName(name);
+  PageControl1->addTab(w, QString());
+  return w;
+}
+
+void TForm1::FormCreate() {
+  DatabaseIsOpen = false;
+  applyNoDatabaseCommandRows();
+  ReadStartupConfiguration();
+}
+
+void TForm1::applyNoDatabaseCommandRows() {
+  ToolButton12->setEnabled(true);
+  ToolButton3->setEnabled(false);
+  ToolButton5->setEnabled(false);
+  ToolButton7->setEnabled(false);
+  ToolButton13->setEnabled(false);
+  ToolButton14->setEnabled(true);
+  ToolButton16->setEnabled(false);
+  for (const char* name : {"BitBtn5", "BitBtn37", "BitBtn39"})
+    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(false);
+}
+
+void TForm1::applyDatabaseOpenCommandRows() {
+  ToolButton12->setEnabled(false);
+  ToolButton3->setEnabled(true);
+  ToolButton7->setEnabled(true);
+  ToolButton13->setEnabled(true);
+  ToolButton14->setEnabled(false);
+  ToolButton16->setEnabled(true);
+  for (const char* name : {"BitBtn5", "BitBtn37", "BitBtn39"})
+    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(true);
+}
+
+void TForm1::setTabButtonsEnabled(bool on) {
+  QStringList names = {"BitBtn2", "BitBtn3", "BitBtn4"};
+  for (int i = 10; i <= 24; ++i) names << QStringLiteral("BitBtn%1").arg(i);
+  for (QWidget* page : {_pedigree, _persons, _events, _multimedia, _seek, _families, _sources,
+                        _repositories})
+    for (const QString& n : names)
+      if (auto* w = page->findChild<QWidget*>(n)) w->setEnabled(on);
+}
+
+void TForm1::setDatabaseTabsVisible(bool on) {
+  for (QWidget* page : {_persons, _multimedia, _seek, _families, _sources})
+    PageControl1->setTabVisible(PageControl1->indexOf(page), on);
+  PageControl1->setTabVisible(PageControl1->indexOf(_events), false);
+  PageControl1->setTabVisible(PageControl1->indexOf(_repositories), false);
+}
+
+void TForm1::markTab(QWidget* page) {
+  for (int i = 0; i < PageControl1->count(); ++i) {
+    QWidget* w = PageControl1->widget(i);
+    const bool on = w == page;
+    w->setProperty("highlighted", on);
+    PageControl1->tabBar()->setTabTextColor(i, on ? kHighlight : QColor(Qt::black));
+  }
+}
+
+bool TForm1::tabHighlighted(QWidget* page) const { return page->property("highlighted").toBool(); }
+
+void TForm1::setStatus(const QString& text, const QColor& color) {
+  Label15->setText(text);
+  setTextColor(Label15, color);
+}
+
+void TForm1::ApplyLanguage() {
+  const QString tabs[][2] = {{"PEDIGREE", "PEDIGREE"},     {"BREEDS", "PERSONNES"},
+                             {"EVENTS", "EVENTS"},         {"MULTIMEDIA", "MULTIMEDIA"},
+                             {"<SEEK>", "<RECHERCHE>"},    {"Families", "Familles"},
+                             {"Sources", "Sources"},       {"Repositories", "Repositories"}};
+  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabText(i, L(tabs[i][0], tabs[i][1]));
+
+  const std::pair<QToolButton*, std::pair<const char*, const char*>> hints[] = {
+      {ToolButton2, {"Open an existing database", "Ouvrir une base de données existante"}},
+      {ToolButton3, {"Export as a Excel file", "Exporter comme fichier Excel"}},
+      {ToolButton4, {"Import from a Excel file", "Importer un fichier Excel"}},
+      {ToolButton6, {"Create a new database", "Créer une nouvelle base de données"}},
+      {ToolButton7, {"Check for doubles", "Rechercher les doublons"}},
+      {ToolButton8, {"Open the perpetual calendar", "Ouvrir le calendrier perpetuel"}},
+      {ToolButton9, {"Destroy a database", "Détruire une base de données"}},
+      {ToolButton10, {"Quit Verdanthelion", "Quitter Verdanthelion"}},
+      {ToolButton11, {"Open the help file", "Ouvrir le fichier d'aide"}},
+      {ToolButton12, {"Rename a database", "Renommer une base de données"}},
+      {ToolButton13,
+       {"Backup the currently opened database",
+        "Faire une sauvegarde zip de la base de données actuellement ouverte"}},
+      {ToolButton14,
+       {"Unzip a back-up toward a database",
+        "Décompresser une sauvegarde pour restaurer une base de données"}},
+      {ToolButton15, {"Open the 'To Do' notepad", "Ouvrir le bloc-notes 'A faire'"}},
+      {ToolButton16, {"Generate html files for Internet", "Créer des fichiers html pour Internet"}},
+      {ToolButton17, {"Configuration of Verdanthelion", "Configurer Verdanthelion"}},
+      {ToolButton20, {"Close current database", "Fermer la base de données"}},
+      {ToolButton1, {"Import from a Gedcom file", "Import from a Gedcom file"}},
+      {ToolButton5, {"Export as a Gedcom file", "Export as a Gedcom file"}},
+  };
+  for (const auto& [button, text] : hints)
+    button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
+  BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
+
+  Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
+                                  : L("No database opened", "Aucune base de données ouverte"));
+  Label15->setText(L(QString(9, ' '), QString(10, ' ')));
+
+  for (const auto& fn : languageHandlers()) fn();
+  if (Form9) Form9->applyLanguage();
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  if (auto* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  FormShow();
+}
+
+void TForm1::FormShow() {
+  if (DM) {
+    QToolButton* buttons[] = {ToolButton2,  ToolButton20, ToolButton6,  ToolButton12, ToolButton9,
+                              ToolButton1,  ToolButton5,  ToolButton4,  ToolButton3,  ToolButton14,
+                              ToolButton13, ToolButton16, ToolButton7,  ToolButton17, ToolButton15,
+                              ToolButton8,  ToolButton11, ToolButton10};
+    for (int i = 0; i < int(std::size(buttons)) && i < DM->ImageList1.size(); ++i)
+      buttons[i]->setIcon(DM->ImageList1[i]);
+    for (int i = 0; i < PageControl1->count() && i < DM->ImageList2.size(); ++i)
+      PageControl1->setTabIcon(i, DM->ImageList2[i]);
+  }
+  ApplyLanguage();
+  LocateOptions = true;
+  PageControl1->setCurrentWidget(_pedigree);
+  PageControl1Change(PageControl1->currentIndex());
+  setTabButtonsEnabled(false);
+  setDatabaseTabsVisible(false);
+  if (DM) DM->bindAll(DatabaseDirectory);
+}
+
+void TForm1::PageControl1Change(int index) {
+  QWidget* page = PageControl1->widget(index);
+  if (!page) return;
+  markTab(page);
+  if (page == _pedigree) setStatus(QString(), Qt::red);
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+  if (DM) {
+    for (Table* t : {DM->Table4, DM->Table2, DM->Table3, DM->Table1, DM->Table5, DM->Table6})
+      if (t->active()) t->close();
+  }
+  DatabaseIsOpen = false;
+  applyNoDatabaseCommandRows();
+  e->accept();
+  QMainWindow::closeEvent(e);
+}
+
+void TForm1::ToolButton17Click() {
+  Form9->show();
+  Form9->raise();
+}
+
+void TForm1::startCompanion(const QString& file) {
+  if (!shellOpen(file))
+    messageBox(MsgKind::Error,
+               L("Cannot open file :\n\n" + file, "Impossible d'ouvrir le fichier :\n\n" + file),
+               mbOK);
+}
+
+void TForm1::ToolButton15Click() { startCompanion(ProgramDirectory + "To_Do" + executableSuffix()); }
+
+void TForm1::ToolButton8Click() { startCompanion(ProgramDirectory + "calendar" + executableSuffix()); }
+
+void TForm1::ToolButton11Click() {
+  const QString file =
+      ProgramDirectory + (Language == 'F' ? "VERDANTHELION_FR.HLP" : "Verdanthelion.hlp");
+  if (!showHelp(file))
+    messageBox(MsgKind::Error,
+               L("Cannot open help file :\n\n" + file,
+                 "Impossible d'ouvrir le fichier d'aide :\n\n" + file),
+               mbOK);
+}
+
+void TForm1::ToolButton10Click() { close(); }
+
+void CreateForms() {
+  Form1 = new TForm1;
+  DM = new TDM;
+  Form9 = new TForm9;
+}
+
+}  // namespace vdl

@@ -1,0 +1,76 @@
+#pragma once
+// The main window: the toolbar of commands and the page control with one tab
+// per record view.
+#include <QMainWindow>
+#include <QToolButton>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+
+namespace vdl {
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+ public:
+  TForm1();
+
+  QToolBar* ToolBar1;
+  QToolButton *ToolButton2, *ToolButton20, *ToolButton6, *ToolButton12, *ToolButton9,
+      *ToolButton1, *ToolButton5, *ToolButton4, *ToolButton3, *ToolButton14, *ToolButton13,
+      *ToolButton16, *ToolButton7, *ToolButton17, *ToolButton15, *ToolButton8, *ToolButton11,
+      *ToolButton10;
+  QTabWidget* PageControl1;
+  QWidget *_pedigree, *_persons, *_events, *_multimedia, *_seek, *_families, *_sources,
+      *_repositories;
+  QLabel* Label15;  // status line of the PEDIGREE tab
+  QProgressBar* ProgressBar1;
+  QPushButton* BitBtn34;
+  QLabel* Label72;  // record counter of the <SEEK> tab
+
+  // Sets every fixed text of every window for the current language.
+  void ApplyLanguage();
+  // Fixed texts of other windows register here so that ApplyLanguage reaches them.
+  static void registerLanguageHandler(std::function<void()> fn);
+
+  // Command rows of the two window states.
+  void applyNoDatabaseCommandRows();
+  void applyDatabaseOpenCommandRows();
+  // Enables or disables the Modify, Create and Delete buttons of all tabs.
+  void setTabButtonsEnabled(bool on);
+  // Shows or hides the tabs that need an open database.
+  void setDatabaseTabsVisible(bool on);
+  // Highlights one tab and no other.
+  void markTab(QWidget* page);
+  bool tabHighlighted(QWidget* page) const;
+  void setStatus(const QString& text, const QColor& color);
+
+  void FormCreate();
+  void FormShow();
+  void ToolButton17Click();  // configuration
+  void ToolButton15Click();  // to-do program
+  void ToolButton8Click();   // calendar
+  void ToolButton11Click();  // help
+  void ToolButton10Click();  // quit
+  void PageControl1Change(int index);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  QToolButton* addTool(const char* name);
+  QWidget* addPage(const char* name);
+  void startCompanion(const QString& file);
+  bool shown_ = false;
+};
+
+inline TForm1* Form1 = nullptr;
+
+// Creates every window and the data module once, in start-up order.
+void CreateForms();
+
+}  // namespace vdl

@@ -1,0 +1,315 @@
+#pragma once
+// Data sets in the manner of the class library the program was designed on:
+// tables and queries with a current record, edit states and field objects,
+// and data sources that join them to data-aware controls.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "store/engine.h"
+#include "store/schema.h"
+
+namespace vdl {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+class DataSet;
+
+class Field {
+ public:
+  Field(DataSet* ds, int index, QString name, FieldType type, int width)
+      : ds_(ds), index_(index), name_(std::move(name)), type_(type), width_(width) {}
+  const QString& name() const { return name_; }
+  FieldType type() const { return type_; }
+  int width() const { return width_; }
+  int index() const { return index_; }
+
+  QVariant value() const;
+  QVariant oldValue() const;  // the value before the current edit
+  bool isNull() const;
+  QString asString() const;
+  int asInteger() const;  // 0 when empty or not a number
+  double asFloat() const;
+  void setValue(const QVariant& v);
+  void setAsString(const QString& s);
+  void setAsInteger(int v);
+  void clear() { setValue(QVariant()); }
+
+  // Display mask of the field, kept for the controls that show it.
+  QString editMask;
+
+ private:
+  DataSet* ds_;
+  int index_;
+  QString name_;
+  FieldType type_;
+  int width_;
+};
+
+// Text of a stored value as the program shows it: whole numbers without
+// decimals, empty for null.
+QString displayText(const QVariant& v);
+int toInteger32(const QVariant& v);
+
+class DataSet : public QObject {
+  Q_OBJECT
+ public:
+  explicit DataSet(const QString& name, QObject* parent = nullptr);
+  ~DataSet() override;
+
+  // Folder in which the tables named by this data set are found.
+  void setDatabaseName(const QString& dir);
+  const QString& databaseName() const { return dir_; }
+
+  void open();
+  void close();
+  bool active() const { return state_ != DataSetState::Inactive; }
+  DataSetState state() const { return state_; }
+
+  int recordCount() const;
+  bool isEmpty() const { return recordCount() == 0; }
+  int recNo() const { return row_; }  // 0-based current row, -1 when empty
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  void first();
+  void last();
+  void next();
+  void prior();
+  void moveTo(int row);
+
+  int fieldCount() const { return static_cast<int>(fields_.size()); }
+  Field& field(int i) { return *fields_.at(i); }
+  Field* findField(const QString& name);
+  Field& fieldByName(const QString& name);  // throws when unknown
+  int fieldIndex(const QString& name) const;
+
+  void insert();
+  void append() { insert(); }
+  void edit();
+  void post();
+  void cancel();
+  void deleteRecord();
+  // Posts a pending edit or insert; used before moving away, as the class
+  // library does.
+  void checkBrowseMode();
+
+  // Moves to the first record whose column equals value. Leaves the current
+  // record alone and returns false when none does.
+  bool locate(const QString& fieldName, const QVariant& value, bool caseInsensitive);
+
+  // Value of a column in any row, for grids. Row is 0-based.
+  QVariant cell(int row, int col) const;
+
+  QVariant currentValue(int col) const;
+  QVariant currentOldValue(int col) const;
+  void setCurrentValue(int col, const QVariant& v);
+
+  // Event handlers, named after the class library's events.
+  std::function<void(DataSet&)> afterPost;
+  std::function<void(DataSet&)> afterInsert;
+  std::function<void(DataSet&)> afterOpen;
+  std::function<void(DataSet&)> afterScroll;
+  std::function<void(DataSet&)> afterDelete;
+
+  // Rows cached for display; the whole result is never copied.
+  static constexpr int kCacheRows = 512;
+
+ signals:
+  void layoutChanged();   // opened, closed, rows added, removed or reordered
+  void recordChanged();   // current record moved or its values changed
+  void stateChanged();
+
+ protected:
+  // Runs the statement that lists the rows: fills keys_ (or rows_ when the
+  // result cannot be addressed by row keys) and fields_.
+  virtual void openCursor() = 0;
+  virtual void closeCursor();
+  // Writes of a posted record; the default writes the bound table directly.
+  virtual void writeInsert(std::vector<QVariant>& values, qint64* newKey);
+  virtual void writeUpdate(qint64 key, const std::vector<QVariant>& values);
+  virtual void writeDelete(qint64 key);
+  virtual bool canModify() const { return !writeTable_.isEmpty(); }
+  // Where a newly posted row goes in the list.
+  virtual int positionForNewRow(qint64 key, const std::vector<QVariant>& values);
+  // Values held for a row that differ from the stored ones (cached updates).
+  virtual bool heldRow(qint64, std::vector<QVariant>*) const { return false; }
+
+  std::vector<QVariant> fetch(qint64 key) const;
+  void loadCurrent();
+  void setFieldsFromStatement(const Statement& st, int count, const QString& tableAlias);
+  void invalidateCache() const;
+  void setState(DataSetState s);
+  void requery(qint64 keepKey);
+  void holdAliases(std::vector<QString> aliases);
+  void releaseAliases();
+
+  QString name_;
+  QString dir_;
+  DataSetState state_ = DataSetState::Inactive;
+  std::vector<std::unique_ptr<Field>> fields_;
+  std::map<QString, int> fieldIndex_;  // by upper-case name
+
+  bool keyed_ = false;  // rows addressed by storage keys
+  std::vector<qint64> keys_;
+  std::vector<std::vector<QVariant>> rows_;  // when not keyed
+  QString fetchSql_;                        // one row by key
+  mutable std::unique_ptr<Statement> fetchStmt_;
+  mutable std::unordered_map<qint64, std::vector<QVariant>> cache_;
+
+  // Table that posts write into, as resolved alias."table".
+  QString writeTable_;
+  std::vector<QString> aliases_;
+
+  int row_ = -1;
+  bool eof_ = true;
+  bool bof_ = true;
+  std::vector<QVariant> cur_;
+  std::vector<QVariant> old_;
+  bool insertPending_ = false;
+  int insertRow_ = -1;
+};
+
+// A table bound to a folder and a table name.
+class Table : public DataSet {
+  Q_OBJECT
+ public:
+  using DataSet::DataSet;
+  void setTableName(const QString& n) { tableName_ = n; }
+  const QString& tableName() const { return tableName_; }
+  // Column that orders the table; empty for storage order.
+  void setIndexFieldName(const QString& f) { orderBy_ = f; }
+
+  // A filter of the form Column='value' (or several joined by "and").
+  void setFilter(const QString& f) { filter_ = f; }
+  const QString& filter() const { return filter_; }
+  void setFiltered(bool on);
+  bool filtered() const { return filtered_; }
+
+  void emptyTable();
+  QString fileName() const;
+
+ protected:
+  void openCursor() override;
+  int positionForNewRow(qint64 key, const std::vector<QVariant>& values) override;
+
+ private:
+  QString tableName_;
+  QString orderBy_;
+  QString filter_;
+  bool filtered_ = false;
+};
+
+class UpdateSQL;
+
+class Query : public DataSet {
+  Q_OBJECT
+ public:
+  using DataSet::DataSet;
+
+  QStringList& sql() { return sql_; }
+  void setSql(const QStringList& lines) { sql_ = lines; }
+  void prepare();
+  // Named parameters, without the colon.
+  void setParam(const QString& name, const QVariant& value) { params_[name] = value; }
+  QVariant param(const QString& name) const;
+  void clearParams() { params_.clear(); }
+  // Runs a statement that returns no rows.
+  void execSql();
+
+  void setRequestLive(bool on) { live_ = on; }
+  void setCachedUpdates(bool on) { cached_ = on; }
+  bool cachedUpdates() const { return cached_; }
+  void setUpdateObject(UpdateSQL* u) { update_ = u; }
+  UpdateSQL* updateObject() const { return update_; }
+
+  // Cached updates: writes what is held, empties the cache and re-reads the
+  // rows. Edits are not written here: only the modify statement writes them.
+  void commitUpdates();
+  void cancelUpdates();
+  bool updatesPending() const;
+
+  // The last posted record, new values and values before the change.
+  const std::vector<QVariant>& lastPosted() const { return lastPosted_; }
+  const std::vector<QVariant>& lastPostedOld() const { return lastPostedOld_; }
+
+ protected:
+  void openCursor() override;
+  void closeCursor() override;
+  void writeInsert(std::vector<QVariant>& values, qint64* newKey) override;
+  void writeUpdate(qint64 key, const std::vector<QVariant>& values) override;
+  void writeDelete(qint64 key) override;
+  bool canModify() const override { return live_ && DataSet::canModify(); }
+  bool heldRow(qint64 key, std::vector<QVariant>* out) const override;
+
+ private:
+  void bindParams(Statement& st) const;
+
+  QStringList sql_;
+  std::map<QString, QVariant> params_;
+  bool live_ = false;
+  bool cached_ = false;
+  UpdateSQL* update_ = nullptr;
+
+  struct PendingInsert {
+    qint64 tempKey;
+    std::vector<QVariant> values;
+  };
+  std::vector<PendingInsert> pendingInserts_;
+  std::vector<std::pair<qint64, std::vector<QVariant>>> pendingDeletes_;  // key, old values
+  std::map<qint64, std::vector<QVariant>> pendingEdits_;
+  qint64 nextTempKey_ = -1;
+  std::vector<QVariant> lastPosted_, lastPostedOld_;
+  friend class UpdateSQL;
+};
+
+// The three statements through which the cached changes of a live query
+// reach its table.
+class UpdateSQL : public QObject {
+  Q_OBJECT
+ public:
+  enum Kind { Modify, Insert, Delete };
+  using QObject::QObject;
+  QStringList& modifySql() { return modify_; }
+  QStringList& insertSql() { return insert_; }
+  QStringList& deleteSql() { return delete_; }
+  void setDataSet(Query* q) { query_ = q; }
+  // Runs one statement for the last record posted on the query: parameters
+  // named after columns take its new values, OLD_ ones the former values.
+  void apply(Kind kind);
+  void applyValues(Kind kind, const std::vector<QVariant>& values,
+                   const std::vector<QVariant>& oldValues);
+
+ private:
+  QStringList modify_, insert_, delete_;
+  Query* query_ = nullptr;
+};
+
+// Joins a data set to the controls that show it.
+class DataSource : public QObject {
+  Q_OBJECT
+ public:
+  explicit DataSource(const QString& name, QObject* parent = nullptr) : QObject(parent) {
+    setObjectName(name);
+  }
+  void setDataSet(DataSet* ds);
+  DataSet* dataSet() const { return ds_; }
+
+ signals:
+  void dataSetChanged();
+  void layoutChanged();
+  void recordChanged();
+  void stateChanged();
+
+ private:
+  DataSet* ds_ = nullptr;
+  QList<QMetaObject::Connection> links_;
+};
+
+}  // namespace vdl

@@ -1,0 +1,126 @@
+#include "store/dm.h"
+
+#include "store/session.h"
+
+namespace vdl {
+
+namespace {
+const char* const kPersonColumns[] = {
+    "Person_id",   "Surname",     "Given",        "Prefix",     "Suffix",      "Nickname",
+    "Sex",         "Birth_date",  "Birth_place",  "Death_date", "Death_place", "Burial_date",
+    "Burial_place", "Afn",        "Ssn",          "Reference",  "Famc",        "Change_date",
+    "Description", "Residence",   "Resid_date",   "Resid_place", "Note",       "Source",
+    "Form_objet",  "File_objet",  "Title_objet",  "Father_id",  "Mother_id"};
+}  // namespace
+
+TDM::TDM() {
+  setObjectName("DM");
+  Table1 = new Table("Table1", this);
+  Table1->setIndexFieldName("Person_id");
+  Table2 = new Table("Table2", this);
+  Table3 = new Table("Table3", this);
+  Table4 = new Table("Table4", this);
+  Table5 = new Table("Table5", this);
+  Table6 = new Table("Table6", this);
+  Query1 = new Query("Query1", this);
+  Query2 = new Query("Query2", this);
+  Query3 = new Query("Query3", this);
+  Query4 = new Query("Query4", this);
+  Query5 = new Query("Query5", this);
+  Query6 = new Query("Query6", this);
+  Query7 = new Query("Query7", this);
+  Query8 = new Query("Query8", this);
+  Query9 = new Query("Query9", this);
+  Query10 = new Query("Query10", this);
+  Query11 = new Query("Query11", this);
+
+  UpdateSQL1 = new UpdateSQL(this);
+  UpdateSQL1->setObjectName("UpdateSQL1");
+  UpdateSQL1->setDataSet(Query4);
+  Query4->setRequestLive(true);
+  Query4->setCachedUpdates(true);
+  Query4->setUpdateObject(UpdateSQL1);
+  Query8->setRequestLive(true);
+
+  auto source = [this](const char* name, DataSet* ds) {
+    auto* s = new DataSource(name, this);
+    s->setDataSet(ds);
+    return s;
+  };
+  DataSource2 = source("DataSource2", Table2);
+  DataSource4 = source("DataSource4", Query4);
+  DataSource5 = source("DataSource5", Query1);
+  DataSource8 = source("DataSource8", Query5);
+  DataSource9 = source("DataSource9", Query6);
+  DataSource10 = source("DataSource10", Table4);
+  DataSource11 = source("DataSource11", Table5);
+
+  OpenDialog2.filter = "Verdanthelion databases|*.vdl|*.*|*.*";
+  OpenDialog3.filter = "*.jpg|*.jpg|*.bmp|*.bmp|*.*|*.*";
+  OpenPictureDialog1.filter = "Jpeg + Bitmap|*.jpg;*.bmp|Jpeg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp";
+  OpenPictureDialog1.picturePreview = true;
+  OpenDialog4.filter = "Excel files|*.xls";
+  OpenDialog5.filter = "*.zip|*.zip";
+
+  for (const char* name :
+       {"ToolButton2", "ToolButton20", "ToolButton6", "ToolButton12", "ToolButton9",
+        "ToolButton1", "ToolButton5", "ToolButton4", "ToolButton3", "ToolButton14",
+        "ToolButton13", "ToolButton16", "ToolButton7", "ToolButton17", "ToolButton15",
+        "ToolButton8", "ToolButton11", "ToolButton10"})
+    ImageList1 << QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+  for (const char* name : {"tab_pedigree", "tab_persons", "tab_events", "tab_multimedia",
+                           "tab_seek", "tab_families", "tab_sources", "tab_repositories"})
+    ImageList2 << QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+
+  Query4->afterPost = [this](DataSet& ds) { Query4AfterPost(ds); };
+  Table4->afterInsert = [this](DataSet& ds) { Table4AfterInsert(ds); };
+}
+
+TDM::~TDM() = default;
+
+Table* TDM::table(int i) const {
+  Table* t[] = {Table1, Table2, Table3, Table4, Table5, Table6};
+  return i >= 1 && i <= 6 ? t[i - 1] : nullptr;
+}
+
+Query* TDM::query(int i) const {
+  Query* q[] = {Query1, Query2, Query3, Query4,  Query5, Query6,
+                Query7, Query8, Query9, Query10, Query11};
+  return i >= 1 && i <= 11 ? q[i - 1] : nullptr;
+}
+
+void TDM::bindAll(const QString& dir) {
+  for (int i = 1; i <= 6; ++i) table(i)->setDatabaseName(dir);
+  for (int i = 1; i <= 11; ++i) query(i)->setDatabaseName(dir);
+}
+
+void TDM::installUpdateStatements(const QString& personsTable) {
+  QStringList cols;
+  QStringList sets;
+  QStringList params;
+  for (const char* c : kPersonColumns) {
+    const QString name = QLatin1String(c);
+    cols << name;
+    sets << name + " = :" + name;
+    params << ":" + name;
+  }
+  UpdateSQL1->modifySql() = QStringList{"update " + personsTable,
+                                         "set " + sets.join(QStringLiteral(", ")),
+                                         "where Person_id = :OLD_Person_id"};
+  UpdateSQL1->insertSql() = QStringList{"insert into " + personsTable,
+                                         "(" + cols.join(QStringLiteral(", ")) + ")",
+                                         "values (" + params.join(QStringLiteral(", ")) + ")"};
+  UpdateSQL1->deleteSql() =
+      QStringList{"delete from " + personsTable, "where Person_id = :OLD_Person_id"};
+}
+
+void TDM::Query4AfterPost(DataSet&) {
+  // Only a modification writes through the modify statement; creations and
+  // deletions reach the table when the cache is committed.
+  if (PersonEditMode == 1) UpdateSQL1->apply(UpdateSQL::Modify);
+  Query4->commitUpdates();
+}
+
+void TDM::Table4AfterInsert(DataSet& ds) { ds.fieldByName("Person_id").setAsInteger(CurrentPersonId); }
+
+}  // namespace vdl

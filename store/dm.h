@@ -1,0 +1,53 @@
+#pragma once
+// The data module: the one owner of every table, query, data source, update
+// object and file dialog of the program.
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include "platform/dialogs.h"
+#include "store/dataset.h"
+
+namespace vdl {
+
+// Settings of the archive component used by backup and restore.
+struct ZipSettings {
+  int level = 9;
+  // Files with these extensions are stored without compression.
+  QStringList storedExtensions = {"gif", "png", "z",   "zip", "zoo", "arc", "lzh", "arj", "taz",
+                                  "tgz", "lha", "rar", "ace", "cab", "gz",  "gzip", "jar"};
+};
+
+class TDM : public QObject {
+  Q_OBJECT
+ public:
+  TDM();
+  ~TDM() override;
+
+  Table *Table1, *Table2, *Table3, *Table4, *Table5, *Table6;
+  Query *Query1, *Query2, *Query3, *Query4, *Query5, *Query6, *Query7, *Query8, *Query9, *Query10,
+      *Query11;
+  DataSource *DataSource2, *DataSource4, *DataSource5, *DataSource8, *DataSource9, *DataSource10,
+      *DataSource11;
+  UpdateSQL* UpdateSQL1;
+
+  OpenDialog OpenDialog2, OpenDialog3, OpenPictureDialog1, OpenDialog4, OpenDialog5;
+  QList<QIcon> ImageList1;  // toolbar buttons
+  QList<QIcon> ImageList2;  // page tabs
+  ZipSettings ZipBuilder1;
+
+  Table* table(int i) const;   // 1..6
+  Query* query(int i) const;   // 1..11
+  // Binds every table and query to a folder.
+  void bindAll(const QString& dir);
+  // Installs the modify, insert and delete statements for the breeds table.
+  void installUpdateStatements(const QString& personsTable);
+
+  void Query4AfterPost(DataSet& ds);
+  void Table4AfterInsert(DataSet& ds);
+};
+
+inline TDM* DM = nullptr;
+
+}  // namespace vdl

@@ -1,0 +1,300 @@
+#include "store/engine.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "store/schema.h"
+#include "store/sqltext.h"
+
+namespace vdl {
+
+QString withSeparator(const QString& dir) {
+  if (dir.isEmpty() || dir.endsWith('/') || dir.endsWith(QDir::separator())) return dir;
+  return dir + QDir::separator();
+}
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
+  const QByteArray utf8 = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &stmt_, nullptr) != SQLITE_OK) {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw EngineError(QStringLiteral("Invalid statement: %1").arg(msg));
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int index, const QVariant& v) {
+  int rc;
+  if (!v.isValid() || v.isNull()) {
+    rc = sqlite3_bind_null(stmt_, index);
+  } else {
+    switch (v.typeId()) {
+      case QMetaType::Int:
+      case QMetaType::LongLong:
+      case QMetaType::UInt:
+      case QMetaType::ULongLong:
+      case QMetaType::Bool:
+        rc = sqlite3_bind_int64(stmt_, index, v.toLongLong());
+        break;
+      case QMetaType::Double:
+      case QMetaType::Float:
+        rc = sqlite3_bind_double(stmt_, index, v.toDouble());
+        break;
+      default: {
+        const QByteArray b = v.toString().toUtf8();
+        rc = sqlite3_bind_text(stmt_, index, b.constData(), b.size(), SQLITE_TRANSIENT);
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw EngineError(QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+void Statement::bind(const QString& name, const QVariant& value) {
+  const QByteArray key = (':' + name).toUtf8();
+  const int idx = sqlite3_bind_parameter_index(stmt_, key.constData());
+  if (idx > 0) bind(idx, value);
+}
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+
+QString Statement::parameterName(int index) const {
+  const char* n = sqlite3_bind_parameter_name(stmt_, index);
+  QString s = n ? QString::fromUtf8(n) : QString();
+  if (s.startsWith(':')) s.remove(0, 1);
+  return s;
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+  sqlite3_reset(stmt_);
+  throw EngineError(msg);
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Statement::columnName(int i) const {
+  return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
+
+QString Statement::columnDeclType(int i) const {
+  const char* d = sqlite3_column_decltype(stmt_, i);
+  return d ? QString::fromUtf8(d) : QString();
+}
+
+QVariant Statement::column(int i) const { return fromSqlite(stmt_, i); }
+
+QVariant fromSqlite(sqlite3_stmt* stmt, int col) {
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(double(sqlite3_column_int64(stmt, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, col));
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(stmt, col)));
+    }
+  }
+}
+
+// ------------------------------------------------------------------- Engine
+
+Engine& Engine::instance() {
+  static Engine e;
+  return e;
+}
+
+Engine::Engine() {
+  if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
+    throw EngineError(QStringLiteral("Cannot start the table engine"));
+  sqlite3_busy_timeout(db_, 5000);
+}
+
+Engine::~Engine() { sqlite3_close_v2(db_); }
+
+QString Engine::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+void Engine::exec(const QString& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+    const QString msg = QString::fromUtf8(err ? err : "unknown error");
+    sqlite3_free(err);
+    throw EngineError(msg);
+  }
+}
+
+namespace {
+// A file replaced under the same name (restore, destroy then create) must not
+// be served from a stale attachment.
+QString fileIdentity(const QString& file) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(file).constData(), &st) != 0) return {};
+  return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+}  // namespace
+
+QString Engine::attach(const QString& file) {
+  const QString canonical = QFileInfo(file).absoluteFilePath();
+  const QString identity = fileIdentity(canonical);
+  if (identity.isEmpty()) throw EngineError(QStringLiteral("Table does not exist: %1").arg(file));
+  for (auto& [alias, a] : attached_) {
+    if (a.file == canonical && a.identity == identity) {
+      ++a.refs;
+      return alias;
+    }
+  }
+  detachUnused();
+  const QString alias = QStringLiteral("vdl%1").arg(nextAlias_++);
+  {
+    Statement st(db_, QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias));
+    st.bind(1, canonical);
+    try {
+      st.step();
+    } catch (const EngineError& e) {
+      throw EngineError(QStringLiteral("Cannot open table %1: %2").arg(file, e.what()));
+    }
+  }
+  Attached a{canonical, identity, QString(), 1};
+  try {
+    exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(alias));
+    exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(alias));
+    Statement st(db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
+                                     "ORDER BY rowid LIMIT 1")
+                          .arg(alias));
+    if (st.step()) a.table = st.column(0).toString();
+  } catch (const EngineError&) {
+    a.table.clear();
+  }
+  if (a.table.isEmpty()) {
+    exec(QStringLiteral("DETACH DATABASE %1").arg(alias));
+    throw EngineError(QStringLiteral("%1 is not a table file").arg(file));
+  }
+  attached_[alias] = a;
+  return alias;
+}
+
+QString Engine::tableIn(const QString& alias) {
+  auto it = attached_.find(alias);
+  return it == attached_.end() ? QString() : it->second.table;
+}
+
+void Engine::release(const std::vector<QString>& aliases) {
+  for (const auto& alias : aliases) {
+    auto it = attached_.find(alias);
+    if (it != attached_.end() && it->second.refs > 0) --it->second.refs;
+  }
+  detachUnused();
+}
+
+void Engine::detachUnused() {
+  if (sqlite3_get_autocommit(db_) == 0) return;  // never inside a transaction
+  for (auto it = attached_.begin(); it != attached_.end();) {
+    if (it->second.refs == 0) {
+      sqlite3_exec(db_, QStringLiteral("DETACH DATABASE %1").arg(it->first).toUtf8().constData(),
+                   nullptr, nullptr, nullptr);
+      it = attached_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Engine::Resolved Engine::resolve(const QString& sql, const QString& dir) {
+  Resolved out;
+  const auto tokens = tokenize(sql);
+  QString result;
+  bool expectTable = false;  // the next identifier names a table
+  bool inFrom = false;       // inside a FROM list, where commas introduce tables
+  int depth = 0;
+  int fromDepth = -1;
+  try {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      const QString upper = t.text.toUpper();
+      if (t.kind == Token::Punct && t.text == "(") ++depth;
+      if (t.kind == Token::Punct && t.text == ")") {
+        --depth;
+        if (inFrom && depth < fromDepth) inFrom = false;
+      }
+      if (expectTable && t.kind == Token::Identifier) {
+        expectTable = false;
+        const QString name = t.unquoted();
+        const QString file = withSeparator(dir) + name + ".db";
+        const QString alias = attach(file);
+        out.aliases.push_back(alias);
+        const QString table = tableIn(alias);
+        if (out.firstAlias.isEmpty()) {
+          out.firstAlias = alias;
+          out.firstTable = table;
+          out.firstName = name;
+        }
+        result += QStringLiteral("%1.\"%2\"").arg(alias, table);
+        // Keep the bound name usable as a qualifier in the rest of the statement.
+        const Token* next = nextSignificant(tokens, i);
+        const bool hasAlias =
+            next && (next->kind == Token::Identifier && !isClauseKeyword(next->text));
+        if (!hasAlias) result += QStringLiteral(" AS \"%1\"").arg(name);
+        continue;
+      }
+      if (t.kind == Token::Identifier) {
+        if (upper == "FROM" || upper == "JOIN" || upper == "UPDATE" || upper == "INTO") {
+          expectTable = true;
+          if (upper == "FROM") {
+            inFrom = true;
+            fromDepth = depth;
+          }
+        } else if (inFrom && depth == fromDepth && isClauseKeyword(t.text) && upper != "AS") {
+          if (upper != "JOIN" && upper != "LEFT" && upper != "INNER" && upper != "CROSS" &&
+              upper != "OUTER" && upper != "NATURAL" && upper != "ON")
+            inFrom = false;
+        }
+      } else if (t.kind == Token::Punct && t.text == "," && inFrom && depth == fromDepth) {
+        expectTable = true;
+      }
+      result += t.text;
+    }
+  } catch (...) {
+    release(out.aliases);
+    throw;
+  }
+  out.sql = result;
+  return out;
+}
+
+void createTableFile(const QString& path, const TableLayout& layout) {
+  QFile::remove(path);
+  sqlite3* db = nullptr;
+  if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw EngineError(QStringLiteral("Cannot create %1").arg(path));
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close);
+  auto run = [&](const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+      const QString msg = QString::fromUtf8(err ? err : "");
+      sqlite3_free(err);
+      throw EngineError(msg);
+    }
+  };
+  run(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  run(QStringLiteral("BEGIN"));
+  for (const auto& s : createStatements(layout)) run(s);
+  run(QStringLiteral("COMMIT"));
+}
+
+}  // namespace vdl

@@ -1,0 +1,129 @@
+#pragma once
+// The table engine: tables kept one per SQLite file, reached through a single
+// connection that attaches each file while it is in use. Statements name
+// tables by their bound table name (the file's base name); the engine turns
+// those names into references to the attached files.
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vdl {
+
+class EngineError : public std::runtime_error {
+ public:
+  explicit EngineError(const QString& message)
+      : std::runtime_error(message.toStdString()) {}
+};
+
+// Appends the platform's separator when missing.
+QString withSeparator(const QString& dir);
+
+// A prepared statement; resets itself when destroyed.
+class Statement {
+ public:
+  Statement(sqlite3* db, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void bind(int index, const QVariant& value);
+  // Binds by name (without the colon); unknown names are ignored.
+  void bind(const QString& name, const QVariant& value);
+  int parameterCount() const;
+  QString parameterName(int index) const;  // without the colon
+  bool step();  // true while a row is available
+  void reset();
+  int columnCount() const;
+  QString columnName(int i) const;
+  QString columnDeclType(int i) const;
+  QVariant column(int i) const;
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+  QString sql_;
+};
+
+// Converts a stored value to the engine's QVariant (null, double, text).
+QVariant fromSqlite(sqlite3_stmt* stmt, int col);
+
+class Engine {
+ public:
+  static Engine& instance();
+  sqlite3* db() const { return db_; }
+
+  // A statement whose table names have been resolved in `dir`. Holds the
+  // attached files until released.
+  struct Resolved {
+    QString sql;
+    std::vector<QString> aliases;
+    // The first table named after FROM/UPDATE/INTO.
+    QString firstAlias, firstTable, firstName;
+  };
+  Resolved resolve(const QString& sql, const QString& dir);
+  void release(const std::vector<QString>& aliases);
+
+  // Attaches `file` and returns its schema alias; counted until released.
+  QString attach(const QString& file);
+  // Name of the single table that an attached file holds.
+  QString tableIn(const QString& alias);
+
+  void exec(const QString& sql);
+  // Runs `fn` inside a transaction; rolls back when it throws.
+  // Nested calls join the outer transaction.
+  template <class Fn>
+  void transaction(Fn&& fn) {
+    if (txDepth_ > 0) {
+      ++txDepth_;
+      try {
+        fn();
+      } catch (...) {
+        --txDepth_;
+        throw;
+      }
+      --txDepth_;
+      return;
+    }
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    txDepth_ = 1;
+    try {
+      fn();
+    } catch (...) {
+      txDepth_ = 0;
+      exec(QStringLiteral("ROLLBACK"));
+      throw;
+    }
+    txDepth_ = 0;
+    exec(QStringLiteral("COMMIT"));
+  }
+  QString lastError() const;
+  int attachedCount() const { return static_cast<int>(attached_.size()); }
+
+ private:
+  Engine();
+  ~Engine();
+  void detachUnused();
+
+  struct Attached {
+    QString file;
+    QString identity;
+    QString table;
+    int refs = 0;
+  };
+  sqlite3* db_ = nullptr;
+  std::map<QString, Attached> attached_;  // by alias
+  int nextAlias_ = 1;
+  int txDepth_ = 0;
+};
+
+// Creates an empty table file of a layout (used for the templates).
+void createTableFile(const QString& path, const struct TableLayout& layout);
+
+}  // namespace vdl

@@ -1,0 +1,34 @@
+#pragma once
+// Process-wide values of the open database, set when a database is opened
+// or closed and read everywhere.
+#include <QString>
+
+namespace vdl {
+
+inline bool DatabaseIsOpen = false;
+inline QString DatabaseFilePath;
+inline QString DatabaseName;
+inline QString DatabaseTitle;
+inline QString PersonsTableName, FamiliesTableName, EventsTableName, MultimediaTableName,
+    SourcesTableName, RepositoriesTableName;
+inline int MaxPersonId = 0, MaxFamilyId = 0, MaxSourceId = 0, MaxRepositoryId = 0;
+
+// What the last post of the breed query was for: 1 modification, 2 creation,
+// 3 deletion. Read by the data module's after-post handler.
+inline int PersonEditMode = 0;
+
+// The pedigree state, recomputed by the pedigree refresh from the selected
+// breed and read by the breed windows, multimedia, chart and reports.
+inline int CurrentPersonId = 0;
+inline QString CurrentSex;
+inline int CurrentFamilyId = 0;
+inline int PedigreeFatherId = 0, PedigreeMotherId = 0;
+inline int FatherFamilyId = 0, MotherFamilyId = 0;
+inline int GrandFatherFatherId = 0, GrandFatherMotherId = 0;
+inline int GrandMotherFatherId = 0, GrandMotherMotherId = 0;
+inline int OffspringCount = 0;
+
+// Every locate of a breed by identifier ignores letter case.
+inline bool LocateOptions = true;
+
+}  // namespace vdl
