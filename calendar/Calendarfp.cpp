@@ -9,8 +9,8 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -35,8 +35,8 @@ constexpr int kFrameHeight = 447;
 constexpr int kClientWidth = kFrameWidth - 8;
 constexpr int kClientHeight = kFrameHeight - 27;
 
-// Qt draws a grid line inside its cell, the original grid beside it: one
-// pixel more per section keeps cells of 55 x 40 (title row 20).
+// Qt draws a grid line inside its cell: one pixel more per section keeps
+// cells of 55 x 40 (title row 20) clear of the lines.
 constexpr int kColumnWidth = 55 + 1;
 constexpr int kRowHeight = 40 + 1;
 constexpr int kTitleRowHeight = 20 + 1;
