@@ -1,0 +1,397 @@
+#include "platform/dbcontrols.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QScrollBar>
+
+namespace vdl {
+
+// ---------------------------------------------------------------- FieldLink
+
+void FieldLink::setDataSource(DataSource* ds) {
+  for (const auto& c : links_) disconnect(c);
+  links_.clear();
+  source_ = ds;
+  if (ds) {
+    links_ << connect(ds, &DataSource::recordChanged, this, &FieldLink::changed);
+    links_ << connect(ds, &DataSource::layoutChanged, this, &FieldLink::changed);
+    links_ << connect(ds, &DataSource::dataSetChanged, this, &FieldLink::changed);
+    links_ << connect(ds, &DataSource::stateChanged, this, &FieldLink::changed);
+  }
+  emit changed();
+}
+
+void FieldLink::setFieldName(const QString& name) {
+  field_ = name;
+  emit changed();
+}
+
+Field* FieldLink::field() const {
+  if (!source_ || !source_->dataSet() || !source_->dataSet()->active()) return nullptr;
+  return source_->dataSet()->findField(field_);
+}
+
+bool FieldLink::write(const QString& text) {
+  Field* f = field();
+  if (!f) return false;
+  DataSet* ds = source_->dataSet();
+  if (ds->state() == DataSetState::Browse) ds->edit();
+  f->setAsString(text);
+  return true;
+}
+
+// ------------------------------------------------------------------- DBEdit
+
+DBEdit::DBEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
+  setObjectName(name);
+  connect(&link_, &FieldLink::changed, this, &DBEdit::refresh);
+  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (updating_) return;
+    // The box already shows what was typed; do not let the echo move the cursor.
+    updating_ = true;
+    try {
+      link_.write(t);
+    } catch (const std::exception&) {
+      updating_ = false;
+      refresh();
+      throw;
+    }
+    updating_ = false;
+  });
+}
+
+void DBEdit::setWhiteOnBlack() {
+  setReadOnly(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Base, Qt::black);
+  p.setColor(QPalette::Text, Qt::white);
+  setPalette(p);
+}
+
+void DBEdit::refresh() {
+  if (updating_) return;
+  Field* f = link_.field();
+  // Typing is limited to the field's width; what is stored is shown whole.
+  setMaxLength(f && f->type() == FieldType::Text && f->width() > 0 ? f->width() : 32767);
+  const QString text = f ? f->asString() : QString();
+  if (text == this->text()) return;
+  updating_ = true;
+  const int pos = cursorPosition();
+  setText(text);
+  setCursorPosition(std::min<int>(pos, text.size()));
+  updating_ = false;
+}
+
+// ------------------------------------------------------------------- DBMemo
+
+DBMemo::DBMemo(const QString& name, QWidget* parent) : QPlainTextEdit(parent) {
+  setObjectName(name);
+  connect(&link_, &FieldLink::changed, this, &DBMemo::refresh);
+  connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    if (updating_ || isReadOnly()) return;
+    updating_ = true;
+    link_.write(toPlainText());
+    updating_ = false;
+  });
+}
+
+void DBMemo::refresh() {
+  if (updating_) return;
+  Field* f = link_.field();
+  const QString text = f ? f->asString() : QString();
+  if (text == toPlainText()) return;
+  updating_ = true;
+  setPlainText(text);
+  updating_ = false;
+}
+
+// ------------------------------------------------------------------- DBText
+
+DBText::DBText(const QString& name, QWidget* parent) : QLabel(parent) {
+  setObjectName(name);
+  connect(&link_, &FieldLink::changed, this, &DBText::refresh);
+}
+
+void DBText::refresh() {
+  Field* f = link_.field();
+  setText(f ? f->asString() : QString());
+}
+
+// --------------------------------------------------------------- DBComboBox
+
+DBComboBox::DBComboBox(const QString& name, QWidget* parent) : QComboBox(parent) {
+  setObjectName(name);
+  connect(&link_, &FieldLink::changed, this, &DBComboBox::refresh);
+  connect(this, &QComboBox::textActivated, this, [this](const QString& t) {
+    if (!updating_) link_.write(t);
+  });
+}
+
+void DBComboBox::refresh() {
+  Field* f = link_.field();
+  const QString text = f ? f->asString() : QString();
+  updating_ = true;
+  const int idx = findText(text);
+  if (isEditable())
+    setEditText(text);
+  else
+    setCurrentIndex(idx);
+  updating_ = false;
+}
+
+// ------------------------------------------------------------- DataSetModel
+
+DataSetModel::DataSetModel(DBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+int DataSetModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  DataSet* ds = grid_->dataSet();
+  return ds && ds->active() ? ds->recordCount() : 0;
+}
+
+int DataSetModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(grid_->columns_.size());
+}
+
+QVariant DataSetModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  DataSet* ds = grid_->dataSet();
+  if (!ds || !ds->active()) return {};
+  const int fi = grid_->fieldIndexOf(index.column());
+  if (fi < 0) return {};
+  QString text = displayText(ds->cell(index.row(), fi));
+  if (role == Qt::DisplayRole) {
+    const int nl = text.indexOf('\n');
+    if (nl >= 0) text = text.left(nl).trimmed() + QStringLiteral(" …");
+  }
+  return text;
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (o == Qt::Horizontal) {
+    if (section < 0 || section >= int(grid_->columns_.size())) return {};
+    const GridColumn& c = grid_->columns_[section];
+    if (role == Qt::DisplayRole) return c.title;
+    if (role == Qt::BackgroundRole && c.titleColor.isValid()) return QBrush(c.titleColor);
+    return {};
+  }
+  // The indicator column marks the current record.
+  DataSet* ds = grid_->dataSet();
+  if (role == Qt::DisplayRole)
+    return ds && ds->recNo() == section ? QStringLiteral("▶") : QString();
+  if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+  return {};
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (!grid_->readOnly_) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || grid_->readOnly_) return false;
+  DataSet* ds = grid_->dataSet();
+  if (!ds || !ds->active()) return false;
+  const int fi = grid_->fieldIndexOf(index.column());
+  if (fi < 0) return false;
+  if (ds->recNo() != index.row()) ds->moveTo(index.row());
+  if (ds->state() == DataSetState::Browse) ds->edit();
+  ds->field(fi).setAsString(value.toString());
+  emit dataChanged(index, index);
+  return true;
+}
+
+void DataSetModel::reset() {
+  beginResetModel();
+  endResetModel();
+}
+
+void DataSetModel::rowChanged(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+// ------------------------------------------------------------------- DBGrid
+
+DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent) {
+  setObjectName(name);
+  model_ = new DataSetModel(this);
+  setModel(model_);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(18);
+  verticalHeader()->setFixedWidth(14);
+  verticalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setMinimumSectionSize(4);
+  horizontalHeader()->setFixedHeight(20);
+  setCornerButtonEnabled(false);
+  for (QWidget* w : {horizontalHeader()->viewport(), verticalHeader()->viewport(), viewport()})
+    w->installEventFilter(this);
+  // The indicator column's title is the corner above the row markers.
+  if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& cur) {
+            DataSet* ds = dataSet();
+            if (following_ || !ds || !ds->active() || !cur.isValid()) return;
+            if (ds->recNo() != cur.row()) ds->moveTo(cur.row());
+          });
+}
+
+void DBGrid::setDataSource(DataSource* ds) {
+  for (const auto& c : links_) disconnect(c);
+  links_.clear();
+  source_ = ds;
+  if (ds) {
+    auto relayout = [this] {
+      if (!explicitColumns_) applyColumns();
+      fieldIndex_.clear();
+      model_->reset();
+      followRecord();
+    };
+    links_ << connect(ds, &DataSource::layoutChanged, this, relayout);
+    links_ << connect(ds, &DataSource::dataSetChanged, this, relayout);
+    links_ << connect(ds, &DataSource::recordChanged, this, &DBGrid::followRecord);
+  }
+  if (!explicitColumns_) applyColumns();
+  fieldIndex_.clear();
+  model_->reset();
+  followRecord();
+}
+
+void DBGrid::setColumns(const std::vector<GridColumn>& cols) {
+  explicitColumns_ = true;
+  model_->beginResetModel();
+  columns_ = cols;
+  fieldIndex_.clear();
+  model_->endResetModel();
+  for (int i = 0; i < int(columns_.size()); ++i) {
+    setColumnWidth(i, columns_[i].width);
+    setColumnHidden(i, !columns_[i].visible);
+  }
+  followRecord();
+}
+
+void DBGrid::applyColumns() {
+  // Without chosen columns the grid shows every field of its data set.
+  DataSet* ds = dataSet();
+  std::vector<GridColumn> cols;
+  if (ds && ds->active())
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+      const Field& f = ds->field(i);
+      cols.push_back({f.name(), f.name(), f.type() == FieldType::Number ? 60 : 100, true, {}});
+    }
+  model_->beginResetModel();
+  columns_ = cols;
+  fieldIndex_.clear();
+  model_->endResetModel();
+  for (int i = 0; i < int(columns_.size()); ++i) setColumnWidth(i, columns_[i].width);
+}
+
+int DBGrid::gridColumnCount() const { return int(columns_.size()); }
+GridColumn& DBGrid::gridColumn(int i) { return columns_.at(i); }
+
+int DBGrid::columnOfField(const QString& field) const {
+  for (int i = 0; i < int(columns_.size()); ++i)
+    if (columns_[i].field.compare(field, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+void DBGrid::setTitle(int i, const QString& text) {
+  columns_.at(i).title = text;
+  emit model_->headerDataChanged(Qt::Horizontal, i, i);
+}
+
+void DBGrid::setTitleColor(int i, const QColor& c) {
+  columns_.at(i).titleColor = c;
+  emit model_->headerDataChanged(Qt::Horizontal, i, i);
+  horizontalHeader()->viewport()->update();
+}
+
+QColor DBGrid::titleColor(int i) const {
+  const QColor c = columns_.at(i).titleColor;
+  return c.isValid() ? c : QApplication::palette().color(QPalette::Button);
+}
+
+void DBGrid::setGridReadOnly(bool on) {
+  readOnly_ = on;
+  setEditTriggers(on ? QAbstractItemView::NoEditTriggers
+                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed);
+}
+
+int DBGrid::fieldIndexOf(int col) const {
+  DataSet* ds = dataSet();
+  if (!ds || col < 0 || col >= int(columns_.size())) return -1;
+  if (fieldIndex_.size() != columns_.size()) {
+    fieldIndex_.assign(columns_.size(), -1);
+    for (size_t i = 0; i < columns_.size(); ++i) fieldIndex_[i] = ds->fieldIndex(columns_[i].field);
+  }
+  return fieldIndex_[col];
+}
+
+void DBGrid::followRecord() {
+  DataSet* ds = dataSet();
+  following_ = true;
+  const int row = ds && ds->active() ? ds->recNo() : -1;
+  if (row >= 0 && row < model_->rowCount()) {
+    const QModelIndex cur = currentIndex();
+    const int col = cur.isValid() ? cur.column() : std::max(0, horizontalHeader()->logicalIndexAt(0));
+    if (!cur.isValid() || cur.row() != row)
+      setCurrentIndex(model_->index(row, col));
+    selectionModel()->select(model_->index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(model_->index(row, col));
+    model_->rowChanged(row);
+  } else {
+    selectionModel()->clear();
+  }
+  emit model_->headerDataChanged(Qt::Vertical, 0, std::max(0, model_->rowCount() - 1));
+  following_ = false;
+}
+
+QPoint DBGrid::mouseCoord(const QPoint& p) const {
+  const int hh = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+  const int vw = verticalHeader()->isVisible() ? verticalHeader()->width() : 0;
+  const int fx = frameWidth();
+  const int x = p.x() - fx, y = p.y() - fx;
+  int col = -1, row = -1;
+  if (x >= 0 && x < vw)
+    col = 0;
+  else if (x >= vw) {
+    const int logical = columnAt(x - vw);
+    col = logical < 0 ? -1 : logical + 1;
+  }
+  if (y >= 0 && y < hh)
+    row = 0;
+  else if (y >= hh) {
+    const int r = rowAt(y - hh);
+    row = r < 0 ? -1 : r - rowAt(0) + 1;
+  }
+  return {col, row};
+}
+
+bool DBGrid::eventFilter(QObject* obj, QEvent* e) {
+  if (e->type() == QEvent::MouseButtonRelease) {
+    auto* me = static_cast<QMouseEvent*>(e);
+    auto* w = static_cast<QWidget*>(obj);
+    const QPoint p = w->mapTo(this, me->position().toPoint());
+    const QPoint cell = mouseCoord(p);
+    emit mouseUp(me->button(), cell.x(), cell.y());
+  }
+  return QTableView::eventFilter(obj, e);
+}
+
+void DBGrid::mouseReleaseEvent(QMouseEvent* e) { QTableView::mouseReleaseEvent(e); }
+
+}  // namespace vdl

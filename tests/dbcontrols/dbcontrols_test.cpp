@@ -1,0 +1,131 @@
+// Data-aware controls over a real table.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/dbcontrols.h"
+#include "tests/support/fixtures.h"
+
+namespace vdl {
+namespace {
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::makeDatabase(dir.path(), "Orchard"));
+    table.setDatabaseName(dir.path());
+    table.setTableName("Orchard_P");
+    table.setIndexFieldName("Person_id");
+    table.open();
+    const char* names[] = {"Reinette", "Gala", "Fuji", "Elstar"};
+    for (int i = 0; i < 4; ++i) {
+      table.append();
+      table.fieldByName("Person_id").setAsInteger(i + 1);
+      table.fieldByName("Given").setAsString(names[i]);
+      table.fieldByName("Surname").setAsString(QString("D%1").arg(i));
+      table.post();
+    }
+    table.first();
+    source.setDataSet(&table);
+  }
+  QTemporaryDir dir;
+  Table table{"Table1"};
+  DataSource source{"DataSource1"};
+};
+
+TEST_F(Controls, GridFollowsTheCurrentRecordBothWays) {
+  DBGrid grid("DBGrid4");
+  grid.resize(400, 200);
+  grid.setColumns({{"Person_id", "Breed id", 40, false, {}},
+                   {"Given", "Variety", 120, true, {}},
+                   {"Surname", "Designator", 139, true, Qt::green}});
+  grid.setDataSource(&source);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  EXPECT_EQ(grid.model()->rowCount(), 4);
+  EXPECT_TRUE(grid.isColumnHidden(0));
+  EXPECT_EQ(grid.columnWidth(2), 139);
+  EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), "Variety");
+  EXPECT_EQ(grid.titleColor(2), QColor(Qt::green));
+  EXPECT_EQ(grid.titleColor(1), QApplication::palette().color(QPalette::Button));
+
+  table.moveTo(2);
+  EXPECT_EQ(grid.currentIndex().row(), 2);
+  EXPECT_TRUE(grid.selectionModel()->isRowSelected(2, {}));
+  EXPECT_EQ(grid.model()->headerData(2, Qt::Vertical).toString(), "▶");
+
+  const QRect cell = grid.visualRect(grid.model()->index(1, 1));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(table.recNo(), 1);
+  EXPECT_EQ(table.fieldByName("Given").asString(), "Gala");
+
+  // A value posted elsewhere shows in the grid.
+  table.edit();
+  table.fieldByName("Given").setAsString("Gala Must");
+  table.post();
+  EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), "Gala Must");
+
+  table.close();
+  EXPECT_EQ(grid.model()->rowCount(), 0);
+}
+
+TEST_F(Controls, MouseUpCountsTitleRowAndIndicatorColumnAsZero) {
+  DBGrid grid("DBGrid7");
+  grid.resize(400, 200);
+  grid.setColumns({{"Person_id", "Breed id", 40, false, {}},
+                   {"Given", "Variety", 120, true, {}},
+                   {"Surname", "Designator", 139, true, {}}});
+  grid.setDataSource(&source);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  std::vector<std::tuple<Qt::MouseButton, int, int>> seen;
+  QObject::connect(&grid, &DBGrid::mouseUp,
+                   [&](Qt::MouseButton b, int c, int r) { seen.emplace_back(b, c, r); });
+  auto* header = grid.horizontalHeader();
+  QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                    QPoint(header->sectionViewportPosition(2) + 5, header->height() / 2));
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+  const QRect cell = grid.visualRect(grid.model()->index(3, 2));
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+  ASSERT_EQ(seen.size(), 3u);
+  // The hidden first column still counts: Designator is column 3.
+  EXPECT_EQ(seen[0], std::make_tuple(Qt::RightButton, 3, 0));
+  EXPECT_EQ(seen[1], std::make_tuple(Qt::LeftButton, 2, 0));
+  EXPECT_EQ(seen[2], std::make_tuple(Qt::LeftButton, 3, 4));
+  const QPoint corner = grid.mouseCoord(QPoint(grid.frameWidth() + 2, grid.frameWidth() + 2));
+  EXPECT_EQ(corner, QPoint(0, 0));
+}
+
+TEST_F(Controls, EditBoxLimitsTypingAndPutsTheRecordIntoEditState) {
+  DBEdit edit("DBEdit1");
+  edit.setDataSource(&source);
+  edit.setDataField("Given");
+  EXPECT_EQ(edit.text(), "Reinette");
+  EXPECT_EQ(edit.maxLength(), 30);
+  edit.show();
+  edit.setFocus();
+  edit.end(false);
+  QTest::keyClicks(&edit, " Clochard");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(table.fieldByName("Given").asString(), "Reinette Clochard");
+  table.post();
+  table.next();
+  EXPECT_EQ(edit.text(), "Gala");
+
+  DBMemo memo("DBMemo1");
+  memo.setDataSource(&source);
+  memo.setDataField("Note");
+  memo.setPlainText("line one\nline two");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  table.post();
+  table.prior();
+  table.next();
+  EXPECT_EQ(memo.toPlainText(), "line one\nline two");
+}
+
+}  // namespace
+}  // namespace vdl
