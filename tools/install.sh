@@ -8,8 +8,19 @@ for f in "$stage"/*; do
   name=$(basename "$f")
   # The user's configuration and databases are never overwritten.
   if [ "$name" = "Verdanthelion.conf" ] && [ -e "$prog/$name" ]; then continue; fi
+  [ "$name" = "sample" ] && continue
   if [ -d "$f" ]; then mkdir -p "$prog/$name"; cp -a "$f"/. "$prog/$name"/; else cp -a "$f" "$prog/$name"; fi
 done
+# The sample database goes into the database directory (offset 45 of the
+# configuration file, up to its first zero byte; the program directory when
+# empty or missing), once: a sample already there is the user's now.
+db_dir="$prog"
+configured=$(dd if="$prog/Verdanthelion.conf" bs=1 skip=45 count=255 2>/dev/null | cut -d '' -f1 || true)
+if [ -n "$configured" ] && [ -d "$configured" ]; then db_dir="${configured%/}"; fi
+if [ -d "$stage/sample" ] && [ ! -e "$db_dir/Apple_pedigrees.vdl" ]; then
+  cp -n "$stage"/sample/Apple_pedigrees* "$db_dir"/
+  echo "Sample database Apple_pedigrees placed in $db_dir"
+fi
 conf_dir="${XDG_CONFIG_HOME:-$HOME/.config}/Verdanthelion"
 mkdir -p "$conf_dir"
 cat > "$conf_dir/registry.ini" <<INI

@@ -1,0 +1,311 @@
+// Build tool: makes the sample database "Apple_pedigrees" from the apple
+// cultivars file, through the program's own tables and family rule, so the
+// sample is exactly what the program itself would have stored.
+//
+//   vdl_mksample <cultivars.csv> <template folder> <output folder>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "store/dm.h"
+#include "store/engine.h"
+#include "store/families.h"
+#include "store/filesets.h"
+#include "store/schema.h"
+#include "store/session.h"
+
+namespace vdl {
+namespace {
+
+const QString kName = QStringLiteral("Apple_pedigrees");
+
+using Row = std::map<QString, QString>;
+
+// Comma-separated values with double-quoted fields ("" inside for a quote);
+// quoted fields may hold commas and line breaks.
+std::vector<QStringList> parseCsv(const QString& text) {
+  std::vector<QStringList> rows;
+  QStringList row;
+  QString cell;
+  bool quoted = false, any = false;
+  for (int i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = any = true;
+    } else if (c == ',') {
+      row << cell;
+      cell.clear();
+      any = true;
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (any || !cell.isEmpty()) rows.push_back(row << cell);
+      row.clear();
+      cell.clear();
+      any = false;
+    } else {
+      cell += c;
+      any = true;
+    }
+  }
+  if (quoted) throw EngineError(QStringLiteral("unterminated quoted field at the end of the file"));
+  if (any || !cell.isEmpty()) rows.push_back(row << cell);
+  return rows;
+}
+
+std::vector<Row> readCultivars(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw EngineError("Cannot read " + path);
+  QString text = QString::fromUtf8(f.readAll());
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+  const auto table = parseCsv(text);
+  if (table.empty()) throw EngineError(path + " is empty");
+  const QStringList header = table.front();
+  std::vector<Row> out;
+  for (size_t r = 1; r < table.size(); ++r) {
+    if (table[r].size() != header.size())
+      throw EngineError(QStringLiteral("%1: record %2 has %3 fields, the header %4")
+                            .arg(path)
+                            .arg(r + 1)
+                            .arg(table[r].size())
+                            .arg(header.size()));
+    Row row;
+    for (int c = 0; c < header.size(); ++c) row[header[c].trimmed()] = table[r][c].trimmed();
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Columns that land in a field, each named by the field's English caption.
+struct Mapping {
+  const char* column;
+  const char* field;
+};
+const Mapping kMappings[] = {
+    {"variety", "Given"},          {"designator", "Surname"},   {"species", "Prefix"},
+    {"sex", "Sex"},                {"year", "Birth_date"},      {"country", "Birth_place"},
+    {"growth_habit", "Death_date"}, {"fruit_color", "Death_place"}, {"breeder", "Ssn"},
+};
+const char* const kSeedColumn = "seed_parent";
+const char* const kPollenColumn = "pollen_parent";
+const char* const kCommentColumn = "comment";
+const char* const kSourceColumn = "source_url";
+
+const FieldDef& personField(const char* name) {
+  for (const auto& f : layout(Persons).fields)
+    if (qstrcmp(f.name, name) == 0) return f;
+  throw EngineError(QStringLiteral("PERSONS has no column %1").arg(QLatin1String(name)));
+}
+
+// The mapping must follow the captions: "growth_habit" names "Growth habit".
+void checkMappings() {
+  for (const auto& m : kMappings) {
+    const QString caption = QString::fromUtf8(personField(m.field).english).trimmed();
+    const QString column = QString::fromLatin1(m.column).replace('_', ' ');
+    if (caption.compare(column, Qt::CaseInsensitive) != 0)
+      throw EngineError(QStringLiteral("column %1 does not name the caption %2 of %3")
+                            .arg(QLatin1String(m.column), caption, QLatin1String(m.field)));
+  }
+}
+
+// The four flower types the breed window offers; anything else is unknown.
+QString sexCode(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t == "s" || t == "staminate") return "S";
+  if (t == "p" || t == "pistillate") return "P";
+  if (t == "h" || t == "hermaphrodite") return "H";
+  return "?";
+}
+
+struct Breed {
+  int id = 0;
+  QString name;                       // variety as written in the file
+  std::map<QString, QString> fields;  // mapped column -> value
+  QStringList note;                   // comment and columns without a field
+  QString source;
+  QString seedName, pollenName;
+};
+
+void build(const QString& csvPath, const QString& templateDir, const QString& outDir) {
+  checkMappings();
+  const std::vector<Row> rows = readCultivars(csvPath);
+  for (const char* required : {"variety", kSeedColumn, kPollenColumn, kCommentColumn, kSourceColumn})
+    if (!rows.empty() && !rows.front().count(QLatin1String(required)))
+      throw EngineError(csvPath + " has no column " + QLatin1String(required));
+
+  // A fresh set of the fifteen files, as Create makes it.
+  QDir().mkpath(outDir);
+  const QString folder = withSeparator(outDir);
+  for (const auto& e : databaseFileSet()) {
+    const QString target = folder + kName + QLatin1String(e.suffix);
+    QFile::remove(target);
+    if (!QFile::copy(withSeparator(templateDir) + QLatin1String(e.templ), target))
+      throw EngineError("Cannot copy the template " + QLatin1String(e.templ) + " to " + target);
+  }
+
+  // Bound as the program's open binds a picked database.
+  DatabaseName = kName;
+  PersonsTableName = kName + "_P";
+  FamiliesTableName = kName + "_F";
+  EventsTableName = kName + "_E";
+  MultimediaTableName = kName + "_M";
+  SourcesTableName = kName + "_S";
+  RepositoriesTableName = kName + "_R";
+  TDM dm;
+  dm.bindAll(folder);
+  dm.Table1->setTableName(PersonsTableName);
+  dm.Table2->setTableName(FamiliesTableName);
+  dm.Table3->setTableName(EventsTableName);
+  dm.Table4->setTableName(MultimediaTableName);
+  dm.Table5->setTableName(SourcesTableName);
+  dm.Table6->setTableName(RepositoriesTableName);
+  for (int i = 1; i <= 6; ++i) dm.table(i)->open();
+  auto highest = [&](Query* q, const QString& sql) {
+    q->close();
+    q->sql().clear();
+    q->sql() << sql;
+    q->prepare();
+    q->open();
+    return q->field(0).asInteger();
+  };
+  MaxPersonId = highest(dm.Query1, "select max(Person_id) from " + PersonsTableName);
+  MaxFamilyId = highest(dm.Query8, "select max(Family_id) from " + FamiliesTableName);
+
+  // Every cultivar becomes a breed with the next id, in file order.
+  std::vector<Breed> breeds;
+  for (const Row& row : rows) {
+    Breed b;
+    b.id = ++MaxPersonId;
+    b.name = row.at("variety");
+    if (!row.at(kCommentColumn).isEmpty()) b.note << row.at(kCommentColumn);
+    b.source = row.at(kSourceColumn);
+    b.seedName = row.at(kSeedColumn);
+    b.pollenName = row.at(kPollenColumn);
+    for (const auto& [column, value] : row) {
+      bool mapped = false;
+      for (const auto& m : kMappings) mapped = mapped || column == QLatin1String(m.column);
+      if (mapped) {
+        b.fields[column] = value;
+      } else if (column != kSeedColumn && column != kPollenColumn && column != kCommentColumn &&
+                 column != kSourceColumn && !value.isEmpty()) {
+        // A column the layout has no field for is kept in the note, not dropped.
+        b.note << column + ": " + value;
+      }
+    }
+    breeds.push_back(std::move(b));
+  }
+
+  // Parents are named by variety, or else by designator; case is not minded.
+  QHash<QString, int> byName;
+  for (int i = 0; i < int(breeds.size()); ++i)
+    if (!byName.contains(breeds[i].name.toLower())) byName.insert(breeds[i].name.toLower(), i);
+  for (int i = 0; i < int(breeds.size()); ++i) {
+    const QString d = breeds[i].fields["designator"].toLower();
+    if (!d.isEmpty() && !byName.contains(d)) byName.insert(d, i);
+  }
+  // A parent named without a record of its own becomes a breed too, with
+  // what is known of it: its name.
+  auto parentIndex = [&](const QString& name, const QString& child) -> int {
+    if (name.isEmpty()) return -1;
+    auto it = byName.find(name.toLower());
+    if (it != byName.end()) return *it;
+    Breed p;
+    p.id = ++MaxPersonId;
+    p.name = name;
+    p.fields["variety"] = name;
+    p.fields["designator"] = name;
+    p.note << "Named as a parent of " + child + "; no record of its own in the sample data.";
+    breeds.push_back(std::move(p));
+    byName.insert(name.toLower(), int(breeds.size()) - 1);
+    return int(breeds.size()) - 1;
+  };
+  std::vector<std::pair<int, int>> parents;  // pollen, seed: indexes in breeds, -1 unknown
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int pollen = parentIndex(breeds[i].pollenName, breeds[i].name);
+    const int seed = parentIndex(breeds[i].seedName, breeds[i].name);
+    parents.emplace_back(pollen, seed);
+  }
+  parents.resize(breeds.size(), {-1, -1});
+
+  Table& persons = *dm.Table1;
+  Engine::instance().transaction([&] {
+    for (Breed& b : breeds) {
+      persons.append();
+      persons.fieldByName("Person_id").setAsInteger(b.id);
+      QStringList overflow;
+      for (const auto& m : kMappings) {
+        const QString value = b.fields[QLatin1String(m.column)];
+        const FieldDef& def = personField(m.field);
+        if (qstrcmp(m.field, "Sex") == 0) {
+          persons.fieldByName(m.field).setAsString(sexCode(value));
+          // An unknown flower type is stored as "?"; what the file said is kept.
+          if (sexCode(value) == "?" && !value.isEmpty() && value != "?")
+            overflow << QStringLiteral("%1: %2").arg(QString::fromUtf8(def.english), value);
+        } else if (value.size() <= def.width) {
+          persons.fieldByName(m.field).setAsString(value);
+        } else {
+          // Too long for the field: kept whole in the note, never cut.
+          overflow << QStringLiteral("%1: %2").arg(QString::fromUtf8(def.english), value);
+        }
+      }
+      QStringList note = b.note + overflow;
+      if (!b.source.isEmpty()) note << "Source: " + b.source;
+      persons.fieldByName("Note").setAsString(note.join('\n'));
+      persons.post();
+    }
+
+    // Then each breed is validated with its parents, as the breed window does.
+    for (size_t i = 0; i < breeds.size(); ++i) {
+      const int f = parents[i].first < 0 ? 0 : breeds[parents[i].first].id;
+      const int m = parents[i].second < 0 ? 0 : breeds[parents[i].second].id;
+      if (!persons.locate("Person_id", breeds[i].id, LocateOptions))
+        throw EngineError(QStringLiteral("Breed %1 was not stored").arg(breeds[i].id));
+      persons.edit();
+      if (persons.fieldByName("Sex").asString().isEmpty()) persons.fieldByName("Sex").setAsString("?");
+      persons.fieldByName("Father_id").setAsInteger(f);
+      persons.fieldByName("Mother_id").setAsInteger(m);
+      persons.fieldByName("Famc").setAsInteger(FamilyOfParents(dm, f, m));
+      persons.post();
+    }
+  });
+
+  for (int i = 1; i <= 11; ++i) dm.query(i)->close();
+  for (int i = 1; i <= 6; ++i) dm.table(i)->close();
+  std::printf("%s: %d breeds, %d families\n", qPrintable(folder + kName), int(breeds.size()),
+              MaxFamilyId);
+}
+
+}  // namespace
+}  // namespace vdl
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s <cultivars.csv> <template folder> <output folder>\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[3]);
+  try {
+    vdl::build(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), out);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vdl_mksample: %s\n", e.what());
+    // No half-built sample is left for the install to pick up.
+    for (const auto& f : vdl::databaseFileSet())
+      QFile::remove(vdl::withSeparator(out) + vdl::kName + QLatin1String(f.suffix));
+    return 1;
+  }
+  return 0;
+}
