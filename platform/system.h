@@ -42,3 +42,20 @@ class Application : public QApplication {
 void showException(const std::exception& e);
 
 }  // namespace vdl
+
+namespace vdl {
+
+// Wraps a handler so that an exception it raises is shown as the default
+// error display does, and the program goes on.
+template <class F>
+auto guarded(F fn) {
+  return [fn](auto&&...) {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      showException(e);
+    }
+  };
+}
+
+}  // namespace vdl

@@ -14,6 +14,8 @@
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "shell/config.h"
+#include "shell/database_commands.h"
+#include "store/fs5.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -105,6 +107,11 @@ TForm1::TForm1() {
   BitBtn34->hide();
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
 
+  connect(ToolButton2, &QToolButton::clicked, this, guarded(OpenDatabase));
+  connect(ToolButton20, &QToolButton::clicked, this, guarded(CloseDatabase));
+  connect(ToolButton6, &QToolButton::clicked, this, guarded(CreateDatabaseCommand));
+  connect(ToolButton12, &QToolButton::clicked, this, guarded(RenameDatabaseCommand));
+  connect(ToolButton9, &QToolButton::clicked, this, guarded(DestroyDatabaseCommand));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -233,6 +240,7 @@ void TForm1::ApplyLanguage() {
   Label15->setText(L(QString(9, ' '), QString(10, ' ')));
 
   for (const auto& fn : languageHandlers()) fn();
+  if (Form6) Form6->applyLanguage();
   if (Form9) Form9->applyLanguage();
 }
 
@@ -269,7 +277,10 @@ void TForm1::PageControl1Change(int index) {
   QWidget* page = PageControl1->widget(index);
   if (!page) return;
   markTab(page);
-  if (page == _pedigree) setStatus(QString(), Qt::red);
+  if (page == _pedigree) {
+    setStatus(QString(), Qt::red);
+    if (DatabaseIsOpen && DM && DM->Table1->recordCount() > 0) RefreshPedigree();
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -314,6 +325,7 @@ void TForm1::ToolButton10Click() { close(); }
 void CreateForms() {
   Form1 = new TForm1;
   DM = new TDM;
+  Form6 = new TForm6;
   Form9 = new TForm9;
 }
 

@@ -47,6 +47,11 @@ class TForm1 : public QMainWindow {
   void markTab(QWidget* page);
   bool tabHighlighted(QWidget* page) const;
   void setStatus(const QString& text, const QColor& color);
+  // Recomputes the pedigree view from the selected breed.
+  void RefreshPedigree() {
+    if (pedigreeRefresh) pedigreeRefresh();
+  }
+  std::function<void()> pedigreeRefresh;
 
   void FormCreate();
   void FormShow();

@@ -11,6 +11,7 @@
 #include "shell/fp.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
+#include "store/fs5.h"
 #include "store/session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixtures.h"
@@ -64,6 +65,8 @@ class ProgramDir : public ::testing::Test {
   static void destroyForms() {
     delete Form9;
     Form9 = nullptr;
+    delete Form6;
+    Form6 = nullptr;
     delete DM;
     DM = nullptr;
     delete Form1;

@@ -1,0 +1,172 @@
+#include "store/fs5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "shell/config.h"
+#include "store/engine.h"
+#include "store/filesets.h"
+
+namespace vdl {
+
+QString DeriveDatabaseName(const QString& typed) {
+  // Both separators count, so a typed name never leaves the database folder.
+  const int cut = std::max(typed.lastIndexOf('\\'), typed.lastIndexOf('/'));
+  QString n = typed.mid(cut + 1);
+  n.replace(' ', '_');
+  n.replace('-', '_');
+  return n;
+}
+
+QString DatabaseNameOfMarker(const QString& markerPath) {
+  const QString file = QFileInfo(markerPath).fileName();
+  return file.left(std::max<qsizetype>(0, file.size() - 4));
+}
+
+QString FolderOf(const QString& path) {
+  return withSeparator(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
+std::array<bool, 15> CreateDatabaseFiles(const QString& name) {
+  std::array<bool, 15> ok{};
+  const auto& set = databaseFileSet();
+  for (size_t i = 0; i < set.size(); ++i) {
+    const QString target = DatabaseDirectory + name + QLatin1String(set[i].suffix);
+    // QFile::copy refuses an existing target, as the set must never overwrite.
+    ok[i] = QFile::copy(ProgramDirectory + QLatin1String(set[i].templ), target);
+    if (ok[i]) QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner);
+  }
+  return ok;
+}
+
+TForm6::TForm6(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
+  setObjectName("Form6");
+  setWindowTitle("New database");
+  setModal(false);
+  setFixedSize(420, 130);
+  Label1 = makeLabel(this, "Label1", "Name of the new database", 16, 14, 388, 17);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  Edit1->setGeometry(16, 36, 388, 24);
+  BitBtn1 = makeButton(this, "BitBtn1", "Create", 16, 80, 150, 32, "btn_create");
+  BitBtn3 = makeButton(this, "BitBtn3", "Rename", 16, 80, 150, 32, "btn_modify");
+  setRedBold(BitBtn1);
+  setRedBold(BitBtn3);
+  BitBtn3->hide();
+  BitBtn2 = makeButton(this, "BitBtn2", "Cancel creation", 224, 80, 180, 32, "btn_cancel");
+  connect(BitBtn1, &QPushButton::clicked, this, &TForm6::BitBtn1Click);
+  connect(BitBtn3, &QPushButton::clicked, this, &TForm6::BitBtn3Click);
+  connect(BitBtn2, &QPushButton::clicked, this, &TForm6::BitBtn2Click);
+  applyLanguage();
+}
+
+void TForm6::applyLanguage() {
+  BitBtn1->setText(L("Create", "Créer"));
+  BitBtn2->setText(L("Cancel creation", "Annuler la création"));
+  BitBtn3->setText(L("Rename", "Renommer"));
+  Label1->setText(L("Name of the new database", "Nom de la nouvelle base de données"));
+  Edit1->setToolTip(L("Type-in a name for this database", "Tapez un nom pour cette base de données"));
+}
+
+void TForm6::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  NewDatabaseName.clear();
+  if (auto* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+}
+
+void TForm6::showForCreate() {
+  setWindowTitle(L("New database", "Nouvelle base de données"));
+  Label1->setText(L("Name of the new database", "Nom de la nouvelle base"));
+  BitBtn2->setText(L("Cancel creation", "Annuler creation"));
+  Edit1->clear();
+  BitBtn1->show();
+  BitBtn3->hide();
+  show();
+  raise();
+}
+
+void TForm6::showForRename(const QString& markerPath) {
+  renamedMarker_ = markerPath;
+  setWindowTitle(L("Rename database  " + markerPath, "Nouveau nom pour la base de données " + markerPath));
+  Label1->setText("New name for this database");
+  Edit1->setText(DatabaseNameOfMarker(markerPath));
+  BitBtn2->setText(L("Cancel rename", "Annuler renommer"));
+  BitBtn1->hide();
+  BitBtn3->show();
+  show();
+  raise();
+}
+
+void TForm6::BitBtn2Click() {
+  NewDatabaseName.clear();
+  hide();
+}
+
+void TForm6::BitBtn1Click() {
+  NewDatabaseName = Edit1->text();
+  hide();
+  if (NewDatabaseName.isEmpty()) return;
+  const QString n = DeriveDatabaseName(DatabaseDirectory + NewDatabaseName);
+  const auto flags = CreateDatabaseFiles(n);
+  const bool all = std::all_of(flags.begin(), flags.end(), [](bool b) { return b; });
+  if (all)
+    messageBox(MsgKind::Information,
+               L("The database \n\"" + DatabaseDirectory + n +
+                     ".vdl \"\nhas successfully been created.\n\nYou now can open it and use it.",
+                 "La base \n\"" + DatabaseDirectory + n +
+                     ".vdl \"\na été créèe avec succés.\n\nVous pouvez à présent l'ouvrir et l'utiliser"),
+               mbOK);
+  else
+    messageBox(MsgKind::Error,
+               L("The database \"" + DatabaseDirectory + n +
+                     "\" cannot be created\nbecause this name is already used. \n\nDestroy or move "
+                     "the already existing database, or choose another name for the new one .",
+                 "La base \"" + DatabaseDirectory + n +
+                     "\" n'a pas pu etre créèe. \nDétruisez l'ancienne base de données existante ou "
+                     "renommez votre nouvelle base."),
+               mbOK);
+}
+
+void TForm6::BitBtn3Click() {
+  NewDatabaseName = Edit1->text();
+  const QString oldBase = renamedMarker_.left(std::max<qsizetype>(0, renamedMarker_.size() - 4));
+  const char* suffixes[] = {"_F.db", "_P.db", "_E.db", "_M.db", "_S.db", "_R.db", "_F.px",
+                            "_P.px", "_S.px", "_R.px", "_F.mb", "_P.mb", "_E.mb", "_S.mb"};
+  QStringList oldNames{renamedMarker_};
+  QStringList newNames;
+  const QString n = NewDatabaseName.isEmpty() ? QString() : DeriveDatabaseName(DatabaseDirectory + NewDatabaseName);
+  newNames << (n.isEmpty() ? QString() : DatabaseDirectory + n + ".vdl");
+  for (const char* s : suffixes) {
+    oldNames << oldBase + QLatin1String(s);
+    newNames << (n.isEmpty() ? QString() : DatabaseDirectory + n + QLatin1String(s));
+  }
+  std::vector<int> failed;
+  for (int i = 0; i < oldNames.size(); ++i) {
+    // Renaming never replaces a file that is already there.
+    const bool ok = !newNames[i].isEmpty() &&
+                    QFile::rename(oldNames[i], newNames[i]);
+    if (!ok) failed.push_back(i);
+  }
+  hide();
+  for (int i : failed)
+    messageBox(MsgKind::Error,
+               L("The file \n\n" + oldNames[i] + "\n\ncould not be renamed as\n\n" + newNames[i],
+                 "Le fichier \n\n" + oldNames[i] + "\n\nn'a pas pu etre renommé en \n\n" + newNames[i]),
+               mbOK);
+  if (failed.empty())
+    messageBox(MsgKind::Information,
+               L("The database has been successfully renamed",
+                 "La base de données a été correctement renommée"),
+               mbOK);
+}
+
+}  // namespace vdl

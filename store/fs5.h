@@ -1,0 +1,58 @@
+#pragma once
+// The new database dialog, also used to rename a database; and the creation
+// of a database's fifteen files.
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vdl {
+
+inline QString NewDatabaseName;
+
+// The database name for a typed text: the part after the last separator,
+// spaces and hyphens turned into underscores.
+QString DeriveDatabaseName(const QString& typed);
+// The database name of a picked marker file: its file name without the last
+// four characters.
+QString DatabaseNameOfMarker(const QString& markerPath);
+// Folder of a path, with its separator.
+QString FolderOf(const QString& path);
+
+// Copies the fifteen templates of the program directory to
+// DatabaseDirectory + name + suffix, never overwriting; one flag per file.
+std::array<bool, 15> CreateDatabaseFiles(const QString& name);
+
+class TForm6 : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TForm6(QWidget* parent = nullptr);
+
+  QLabel* Label1;
+  QLineEdit* Edit1;
+  QPushButton* BitBtn1;  // Create
+  QPushButton* BitBtn3;  // Rename
+  QPushButton* BitBtn2;  // Cancel
+
+  void applyLanguage();
+  // Prepares and shows the dialog for a creation, or for renaming the
+  // database whose marker file is `markerPath`.
+  void showForCreate();
+  void showForRename(const QString& markerPath);
+
+  void BitBtn1Click();
+  void BitBtn3Click();
+  void BitBtn2Click();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QString renamedMarker_;
+};
+
+inline TForm6* Form6 = nullptr;
+
+}  // namespace vdl
