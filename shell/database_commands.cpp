@@ -40,7 +40,7 @@ void clearPictureAndPedigreeIds() {
   }
   CurrentPersonId = 0;
   PedigreeFatherId = PedigreeMotherId = 0;
-  GrandFatherFatherId = GrandFatherMotherId = GrandMotherFatherId = GrandMotherMotherId = 0;
+  PaternalGrandfatherId = PaternalGrandmotherId = MaternalGrandfatherId = MaternalGrandmotherId = 0;
   for (int i : {75, 76, 95, 111}) clearLabel(i);
 }
 

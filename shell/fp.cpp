@@ -16,6 +16,7 @@
 #include "shell/config.h"
 #include "shell/database_commands.h"
 #include "store/fs5.h"
+#include "views/pedigree_page.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -45,6 +46,8 @@ TForm1::TForm1() {
   ToolBar1->setFloatable(false);
   ToolBar1->setIconSize(QSize(32, 32));
   ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  ToolBar1->setStyleSheet("QToolBar { padding: 0px; spacing: 0px; border: 0px; }");
+  ToolBar1->setContentsMargins(0, 0, 0, 0);
   addToolBar(Qt::TopToolBarArea, ToolBar1);
   ToolButton2 = addTool("ToolButton2");
   ToolButton20 = addTool("ToolButton20");
@@ -74,12 +77,15 @@ TForm1::TForm1() {
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
-  PageControl1->setIconSize(QSize(24, 24));
+  PageControl1->setIconSize(QSize(20, 20));
+  PageControl1->setDocumentMode(true);
   PageControl1->tabBar()->setExpanding(false);
   PageControl1->setStyleSheet(
-      "QTabBar::tab { width: 167px; height: 30px; font-weight: bold; }");
+      "QTabBar::tab { width: 167px; height: 24px; font-weight: bold; }");
   setCentralWidget(PageControl1);
-  _pedigree = addPage("_pedigree");
+  pedigreePage = new PedigreePage;
+  PageControl1->addTab(pedigreePage, QString());
+  _pedigree = pedigreePage;
   _persons = addPage("_persons");
   _events = addPage("_events");
   _multimedia = addPage("_multimedia");
@@ -91,20 +97,9 @@ TForm1::TForm1() {
                             "<SEEK>",   "Families", "Sources", "Repositories"};
   for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabText(i, captions[i]);
 
-  Label15 = makeLabel(_pedigree, "Label15", QString(), 340, 640, 381, 17);
-  {
-    QFont f = Label15->font();
-    f.setBold(true);
-    f.setPixelSize(13);
-    Label15->setFont(f);
-  }
-  ProgressBar1 = new QProgressBar(_pedigree);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setGeometry(728, 636, 241, 21);
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->hide();
-  BitBtn34 = makeButton(_pedigree, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
-  BitBtn34->hide();
+  Label15 = pedigreePage->Label15;
+  ProgressBar1 = pedigreePage->ProgressBar1;
+  BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
 
   connect(ToolButton2, &QToolButton::clicked, this, guarded(OpenDatabase));
@@ -233,7 +228,7 @@ void TForm1::ApplyLanguage() {
   };
   for (const auto& [button, text] : hints)
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
-  BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
+  pedigreePage->applyLanguage();
 
   Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
                                   : L("No database opened", "Aucune base de données ouverte"));
@@ -294,6 +289,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
   QMainWindow::closeEvent(e);
 }
 
+void TForm1::RefreshPedigree() { vdl::RefreshPedigree(); }
+
 void TForm1::ToolButton17Click() {
   Form9->show();
   Form9->raise();
@@ -325,6 +322,7 @@ void TForm1::ToolButton10Click() { close(); }
 void CreateForms() {
   Form1 = new TForm1;
   DM = new TDM;
+  Form1->pedigreePage->bindData();
   Form6 = new TForm6;
   Form9 = new TForm9;
 }

@@ -9,6 +9,10 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
+
+namespace vdl {
+class PedigreePage;
+}
 class QToolBar;
 
 namespace vdl {
@@ -26,6 +30,7 @@ class TForm1 : public QMainWindow {
   QTabWidget* PageControl1;
   QWidget *_pedigree, *_persons, *_events, *_multimedia, *_seek, *_families, *_sources,
       *_repositories;
+  PedigreePage* pedigreePage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
@@ -48,10 +53,7 @@ class TForm1 : public QMainWindow {
   bool tabHighlighted(QWidget* page) const;
   void setStatus(const QString& text, const QColor& color);
   // Recomputes the pedigree view from the selected breed.
-  void RefreshPedigree() {
-    if (pedigreeRefresh) pedigreeRefresh();
-  }
-  std::function<void()> pedigreeRefresh;
+  void RefreshPedigree();
 
   void FormCreate();
   void FormShow();

@@ -24,8 +24,8 @@ inline QString CurrentSex;
 inline int CurrentFamilyId = 0;
 inline int PedigreeFatherId = 0, PedigreeMotherId = 0;
 inline int FatherFamilyId = 0, MotherFamilyId = 0;
-inline int GrandFatherFatherId = 0, GrandFatherMotherId = 0;
-inline int GrandMotherFatherId = 0, GrandMotherMotherId = 0;
+inline int PaternalGrandfatherId = 0, PaternalGrandmotherId = 0;
+inline int MaternalGrandfatherId = 0, MaternalGrandmotherId = 0;
 inline int OffspringCount = 0;
 
 // Every locate of a breed by identifier ignores letter case.

@@ -1,0 +1,41 @@
+// Looks at the program as a user would: opens a database in the real main
+// window and saves pictures of its pages. Usage:
+//   vdl_snapshot <program dir> <marker file> <out prefix> [tab ...]
+#include <QApplication>
+#include <QFont>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/seams.h"
+#include "platform/system.h"
+#include "shell/fp.h"
+
+int main(int argc, char** argv) {
+  vdl::Application app(argc, argv);
+  app.setApplicationName("Verdanthelion");
+  app.setFont(QFont("Liberation Sans", 9));
+  if (argc < 4) return 2;
+  const QString prog = QString::fromLocal8Bit(argv[1]);
+  const QString marker = QString::fromLocal8Bit(argv[2]);
+  const QString out = QString::fromLocal8Bit(argv[3]);
+  vdl::CreateForms();
+  vdl::Form1->show();
+  QTest::qWait(100);
+  auto& seam = vdl::seam::state();
+  seam.active = true;
+  seam.pickedPaths.push_back(marker);
+  QTest::mouseClick(vdl::Form1->findChild<QToolButton*>("ToolButton2"), Qt::LeftButton);
+  QTest::qWait(100);
+  vdl::Form1->grab().save(out + "_pedigree.png");
+  for (int i = 4; i < argc; ++i) {
+    const QString tab = QString::fromLocal8Bit(argv[i]);
+    if (auto* page = vdl::Form1->findChild<QWidget*>(tab)) {
+      vdl::Form1->PageControl1->setCurrentWidget(page);
+      QTest::qWait(50);
+      vdl::Form1->grab().save(out + tab + ".png");
+    }
+  }
+  for (const auto& m : seam.messages) fprintf(stderr, "message: %s\n", qPrintable(m.text));
+  return 0;
+}

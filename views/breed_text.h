@@ -1,0 +1,30 @@
+#pragma once
+// How a breed is named in lists and in the breed windows, and the field
+// labels of those windows.
+#include <QString>
+
+namespace vdl {
+
+// Case changes for display touch only the ASCII letters; accented and other
+// characters stay as stored.
+QString AsciiLower(const QString& s);
+QString AsciiUpper(const QString& s);
+
+// Lower-case breed name + three spaces + upper-case designator +
+// "       (Breed id = " + id + ")".
+QString BreedReferenceText(const QString& given, const QString& surname, int personId);
+
+// The breed id named by a reference text (or by one of the "unknown parent"
+// items): the characters from two places after the "=" up to the next ")".
+// 0 when they are not a number. The marker is always at the end of the text,
+// so the last "=" is the one read: a breed name holding "=" cannot mislead it.
+int BreedIdOfReferenceText(const QString& text);
+
+// Reference text of breed `personId` as stored in PERSONS, read through
+// DM->Query1; empty when the id is 0 or less or no such breed exists.
+QString BreedReferenceTextOf(int personId);
+
+// Caption of a PERSONS field in the breed windows, in the current language.
+QString PersonFieldLabel(const QString& field);
+
+}  // namespace vdl

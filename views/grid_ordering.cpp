@@ -1,0 +1,102 @@
+#include "views/grid_ordering.h"
+
+#include <QApplication>
+#include <QString>
+#include <map>
+
+#include "platform/dbcontrols.h"
+#include "platform/system.h"
+#include "store/dm.h"
+#include "store/session.h"
+#include "views/pedigree_page.h"
+
+namespace vdl {
+
+namespace {
+
+// Field positions in PERSONS, as the order clauses number them.
+const std::map<QString, int> kFieldNumber = {
+    {"Given", 3},         {"Surname", 2},      {"Sex", 7},          {"Birth_date", 8},
+    {"Birth_place", 9},   {"Death_date", 10},  {"Death_place", 11}, {"Burial_date", 12},
+    {"Burial_place", 13}, {"Afn", 14},         {"Ssn", 15},         {"Reference", 16},
+    {"Change_date", 18},  {"Description", 19}, {"Residence", 20},   {"Resid_date", 21},
+    {"Resid_place", 22},  {"Source", 24},      {"Form_objet", 25},  {"File_objet", 26},
+    {"Title_objet", 27}};
+
+// The ordering columns of each grid, 0-based without the indicator column.
+bool isOrderingColumn(const QString& grid, int index) {
+  if (grid == "DBGrid4") return index == 1 || index == 2;
+  if (grid == "DBGrid7") return index == 1 || index == 2 || (index >= 6 && index <= 12);
+  if (grid == "DBGrid8") return index >= 0 && index <= 11;
+  return false;
+}
+
+std::vector<DBGrid*> breedGrids() {
+  std::vector<DBGrid*> out;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    for (const char* name : {"DBGrid4", "DBGrid7", "DBGrid8"})
+      if (auto* g = top->findChild<DBGrid*>(name)) out.push_back(g);
+  return out;
+}
+
+}  // namespace
+
+QString OrderClause(const QString& gridName, const QString& field, Qt::MouseButton button) {
+  auto it = kFieldNumber.find(field);
+  if (it == kFieldNumber.end()) return {};
+  const bool desc = button != Qt::LeftButton;
+  const int n = it->second;
+  const QString dir = desc ? QStringLiteral(" DESC") : QString();
+  if (field == "Given" || field == "Surname") {
+    if (gridName == "DBGrid8") return {};
+    return QStringLiteral("order by %1%2, %3").arg(n).arg(dir).arg(field == "Given" ? 2 : 3);
+  }
+  if (gridName == "DBGrid4") return {};
+  if (gridName == "DBGrid7" && n > 13) return {};
+  if (gridName == "DBGrid8" && n < 14) return {};
+  // Breeder and season keep the database's order for equal values.
+  if (field == "Afn" || field == "Ssn") return QStringLiteral("order by %1%2").arg(n).arg(dir);
+  return QStringLiteral("order by %1%2, 2, 3").arg(n).arg(dir);
+}
+
+void MarkSortTitles(const QString& field) {
+  for (DBGrid* g : breedGrids())
+    for (int i = 0; i < g->gridColumnCount(); ++i)
+      if (isOrderingColumn(g->objectName(), i))
+        g->setTitleColor(i, g->gridColumn(i).field == field ? QColor(Qt::green) : QColor());
+}
+
+void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
+  if (!DatabaseIsOpen || !DM->Query4->active() || DM->Query4->recordCount() < 1) return;
+  const QString name = grid->objectName();
+  if (row != 0) {
+    // A data row: the breed lists show the breed now selected.
+    if (row > 0 && name != "DBGrid8") RefreshPedigree();
+    return;
+  }
+  const int index = col - 1;
+  const QString clause =
+      index >= 0 && index < grid->gridColumnCount() && !grid->isColumnHidden(index)
+          ? OrderClause(name, grid->gridColumn(index).field, button)
+          : QString();
+  if (clause.isEmpty()) {
+    beep();
+    processMessages();
+    RefreshPedigree();
+    return;
+  }
+  // Red while the query runs.
+  grid->setTitleColor(index, Qt::red);
+  processMessages();
+  Query* q = DM->Query4;
+  q->close();
+  q->sql().clear();
+  q->sql() << "select * from " + PersonsTableName << clause;
+  q->prepare();
+  q->open();
+  MarkSortTitles(grid->gridColumn(index).field);
+  processMessages();
+  RefreshPedigree();
+}
+
+}  // namespace vdl

@@ -1,0 +1,24 @@
+#pragma once
+// Ordering of the breed list by a click on a column title of one of the
+// three grids that show it.
+#include <Qt>
+
+class QString;
+
+namespace vdl {
+
+class DBGrid;
+
+// Mouse released on DBGrid4, DBGrid7 or DBGrid8; col and row as the grids
+// count them (title row 0, indicator column 0).
+void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row);
+
+// The order clause for a click on a column title, or an empty text when the
+// column does not order the list.
+QString OrderClause(const QString& gridName, const QString& field, Qt::MouseButton button);
+
+// Marks `field` as the sort column (lime) in every breed grid that shows it;
+// all other ordering titles take the button face colour.
+void MarkSortTitles(const QString& field);
+
+}  // namespace vdl

@@ -1,0 +1,455 @@
+#include "views/pedigree_page.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "platform/controls.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "shell/config.h"
+#include "store/dm.h"
+#include "store/session.h"
+#include "views/grid_ordering.h"
+#include "views/vocabulary.h"
+
+namespace vdl {
+
+namespace {
+
+const char* const kPersonFields[] = {
+    "Person_id",  "Given",        "Surname",     "Prefix",     "Suffix",     "Nickname",
+    "Sex",        "Birth_date",   "Birth_place", "Death_date", "Death_place", "Burial_date",
+    "Burial_place", "Afn",        "Ssn",         "Reference",  "Famc",       "Change_date",
+    "Description", "Residence",   "Resid_date",  "Resid_place", "Note",      "Source",
+    "Form_objet", "File_objet",   "Title_objet", "Father_id",  "Mother_id"};
+
+const QString kBlank = QStringLiteral("   ");
+
+QWidget* makePanel(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* p = new QWidget(parent);
+  p->setObjectName(name);
+  p->setGeometry(x, y, w, h);
+  setBackground(p, Qt::white);
+  p->setStyleSheet(QStringLiteral("#%1 { border: 1px solid #808080; }").arg(QLatin1String(name)));
+  p->setAttribute(Qt::WA_StyledBackground, true);
+  return p;
+}
+
+QLabel* panelLine(QWidget* panel, const char* name, int line, bool bold, bool clickable) {
+  QLabel* l = clickable ? new ClickLabel(name, panel) : new QLabel(panel);
+  l->setObjectName(name);
+  l->setGeometry(6, 3 + line * 15, panel->width() - 12, 15);
+  l->setText(kBlank);
+  QFont f = l->font();
+  f.setBold(bold);
+  l->setFont(f);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+QPixmap offspringMarker() {
+  QPixmap pm(18, 18);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(255, 255, 0));
+  p.setPen(QPen(QColor(31, 45, 36), 1.2));
+  p.drawEllipse(QRectF(1, 1, 16, 16));
+  p.setBrush(QColor(31, 45, 36));
+  p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(14, 10), QPointF(11, 10), QPointF(11, 14),
+                           QPointF(7, 14), QPointF(7, 10), QPointF(4, 10)}));
+  return pm;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- ClickLabel
+
+ClickLabel::ClickLabel(const char* name, QWidget* parent) : QLabel(parent) { setObjectName(name); }
+
+void ClickLabel::mousePressEvent(QMouseEvent* e) {
+  QLabel::mousePressEvent(e);
+  emit pressed(e->button());
+}
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent* e) {
+  QLabel::mouseReleaseEvent(e);
+  emit released(e->button());
+  if (rect().contains(e->position().toPoint())) emit clicked();
+}
+
+// ---------------------------------------------------------- PedigreeFrame
+
+PedigreeFrame::PedigreeFrame(QWidget* parent) : QWidget(parent) {}
+
+void PedigreeFrame::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().color(QPalette::Window));
+  p.setPen(QColor(160, 160, 160));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  // Thin bevels: a dark line with a light one beside it.
+  auto bevel = [&p](int x1, int y1, int x2, int y2) {
+    p.setPen(QColor(128, 128, 128));
+    p.drawLine(x1, y1, x2, y2);
+    p.setPen(Qt::white);
+    if (x1 == x2)
+      p.drawLine(x1 + 1, y1, x2 + 1, y2);
+    else
+      p.drawLine(x1, y1 + 1, x2, y2 + 1);
+  };
+  bevel(52, 40, 52, 289);
+  bevel(53, 40, 81, 40);
+  bevel(53, 288, 81, 288);
+  bevel(353, 40, 433, 40);
+  bevel(353, 288, 437, 288);
+  bevel(408, 40, 408, 105);
+  bevel(408, 228, 408, 289);
+  bevel(408, 104, 437, 104);
+  bevel(409, 228, 437, 228);
+}
+
+// ------------------------------------------------------------ PedigreePage
+
+PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
+  setObjectName("_pedigree");
+  PedigreeView = this;
+
+  DBGrid4 = new DBGrid("DBGrid4", this);
+  DBGrid4->setGeometry(4, 4, 265, 629);
+  std::vector<GridColumn> cols;
+  for (const char* f : kPersonFields) {
+    const QString name = QLatin1String(f);
+    GridColumn c{name, name, 64, false, {}};
+    if (name == "Given") c = {name, "Variety", 140, true, {}};
+    if (name == "Surname") c = {name, "Designator", 85, true, {}};
+    cols.push_back(c);
+  }
+  DBGrid4->setColumns(cols);
+  DBGrid4->horizontalHeader()->setSectionsMovable(false);
+  DBGrid4->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  connect(DBGrid4, &DBGrid::mouseUp, this, [this](Qt::MouseButton b, int c, int r) {
+    guarded([&] { DBGrid4MouseUp(b, c, r); })();
+  });
+
+  Panel1 = new PedigreeFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(280, 4, 717, 429);
+
+  Panel2 = makePanel(Panel1, "Panel2", 12, 86, 381, 150);
+  Panel3 = makePanel(Panel1, "Panel3", 80, 12, 312, 50);
+  Panel4 = makePanel(Panel1, "Panel4", 80, 260, 312, 50);
+  Panel5 = makePanel(Panel1, "Panel5", 428, 12, 280, 50);
+  Panel6 = makePanel(Panel1, "Panel6", 428, 76, 280, 50);
+  Panel7 = makePanel(Panel1, "Panel7", 428, 200, 280, 50);
+  Panel8 = makePanel(Panel1, "Panel8", 428, 260, 280, 50);
+
+  Label43 = static_cast<ClickLabel*>(panelLine(Panel2, "Label43", 0, true, true));
+  Label44 = panelLine(Panel2, "Label44", 1, false, false);
+  Label45 = panelLine(Panel2, "Label45", 2, false, false);
+  Label37 = static_cast<ClickLabel*>(panelLine(Panel3, "Label37", 0, true, true));
+  Label38 = panelLine(Panel3, "Label38", 1, false, false);
+  Label39 = panelLine(Panel3, "Label39", 2, false, false);
+  Label40 = static_cast<ClickLabel*>(panelLine(Panel4, "Label40", 0, true, true));
+  Label41 = panelLine(Panel4, "Label41", 1, false, false);
+  Label42 = panelLine(Panel4, "Label42", 2, false, false);
+  Label25 = static_cast<ClickLabel*>(panelLine(Panel5, "Label25", 0, true, true));
+  Label26 = panelLine(Panel5, "Label26", 1, false, false);
+  Label27 = panelLine(Panel5, "Label27", 2, false, false);
+  Label28 = static_cast<ClickLabel*>(panelLine(Panel6, "Label28", 0, true, true));
+  Label29 = panelLine(Panel6, "Label29", 1, false, false);
+  Label30 = panelLine(Panel6, "Label30", 2, false, false);
+  Label31 = static_cast<ClickLabel*>(panelLine(Panel7, "Label31", 0, true, true));
+  Label32 = panelLine(Panel7, "Label32", 1, false, false);
+  Label33 = panelLine(Panel7, "Label33", 2, false, false);
+  Label34 = static_cast<ClickLabel*>(panelLine(Panel8, "Label34", 0, true, true));
+  Label35 = panelLine(Panel8, "Label35", 1, false, false);
+  Label36 = panelLine(Panel8, "Label36", 2, false, false);
+
+  DBMemo1 = new DBMemo("DBMemo1", Panel2);
+  DBMemo1->setGeometry(6, 52, 222, 92);
+  DBMemo1->setDataField("Note");
+  // Notes are edited in the breed window; here the note is only shown.
+  DBMemo1->setReadOnly(true);
+  Image1 = new QLabel(Panel2);
+  Image1->setObjectName("Image1");
+  Image1->setGeometry(234, 52, 141, 92);
+  Image1->setAlignment(Qt::AlignCenter);
+
+  BitBtn39 = makeButton(Panel1, "BitBtn39", QString(), 632, 152, 29, 25, "btn_tree");
+  DBGrid14 = new DBGrid("DBGrid14", this);
+  DBGrid14->setGeometry(280, 440, 717, 193);
+  DBGrid14->setColumns({{"Given", "Offspring name", 136, true, {}},
+                        {"Sex", "Sex", 37, true, {}},
+                        {"Birth_date", "Year", 86, true, {}},
+                        {"Birth_place", "Country", 152, true, {}},
+                        {"Note", "Note", 64, false, {}},
+                        {"Person_id", "Breed id", 64, false, {}},
+                        {"Death_date", "Growth habit", 87, true, {}},
+                        {"Death_place", "Fruit color", 179, true, {}}});
+  DBGrid14->horizontalHeader()->setStyleSheet("QHeaderView::section { background: yellow; }");
+  DBGrid14->verticalHeader()->setStyleSheet("QHeaderView::section { background: yellow; }");
+  connect(DBGrid14, &DBGrid::mouseUp, this, [this](Qt::MouseButton b, int c, int r) {
+    guarded([&] { DBGrid14MouseUp(b, c, r); })();
+  });
+  Image3 = new QLabel(this);
+  Image3->setObjectName("Image3");
+  Image3->setGeometry(284, 637, 18, 18);
+  Image3->setPixmap(offspringMarker());
+  Image3->hide();
+
+  BitBtn37 = makeButton(this, "BitBtn37", QString(), 960, 156, 29, 25, "btn_print");
+  Label15 = makeLabel(this, "Label15", QString(), 340, 640, 381, 17);
+  {
+    QFont f = Label15->font();
+    f.setBold(true);
+    f.setPixelSize(13);
+    Label15->setFont(f);
+  }
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName("ProgressBar1");
+  ProgressBar1->setGeometry(728, 636, 241, 21);
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->hide();
+  BitBtn34 = makeButton(this, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
+  BitBtn34->hide();
+
+  const std::pair<ClickLabel*, int*> jumps[] = {
+      {Label37, &PedigreeFatherId},      {Label40, &PedigreeMotherId},
+      {Label25, &PaternalGrandfatherId}, {Label28, &PaternalGrandmotherId},
+      {Label31, &MaternalGrandfatherId}, {Label34, &MaternalGrandmotherId}};
+  for (const auto& [label, id] : jumps) {
+    int* target = id;
+    connect(label, &ClickLabel::clicked, this, [this, target] { guarded([&] { JumpTo(*target); })(); });
+  }
+  connect(Label43, &ClickLabel::pressed, this, [this] { guarded([&] { Label43MouseDown(); })(); });
+  connect(Label43, &ClickLabel::released, this, [this] { Label43MouseUp(); });
+  applyLanguage();
+}
+
+void PedigreePage::bindData() {
+  DBGrid4->setDataSource(DM->DataSource4);
+  DBMemo1->setDataSource(DM->DataSource4);
+}
+
+void PedigreePage::applyLanguage() {
+  for (int i = 0; i < DBGrid4->gridColumnCount(); ++i) {
+    const QString field = DBGrid4->gridColumn(i).field;
+    QString title = ColumnTitle(Persons, field);
+    if (field == "Prefix" && Language != 'F') title = "Species ";
+    DBGrid4->setTitle(i, title);
+  }
+  for (int i = 0; i < DBGrid14->gridColumnCount(); ++i) {
+    const QString field = DBGrid14->gridColumn(i).field;
+    DBGrid14->setTitle(i, field == "Given" ? L("Offspring name", "Prénom") : ColumnTitle(Persons, field));
+  }
+  DBGrid4->setToolTip(L("Left or right click on one of the column captions to order-up this list",
+                        "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"));
+  Label37->setToolTip(L("Click to jump to the pollen parent", "Cliquer pour sauter au père"));
+  Label40->setToolTip(L("Click to jump to the seed parent", "Cliquer pour sauter à la mère"));
+  for (QLabel* l : {Label25, Label31})
+    l->setToolTip(L("Click to jump to the pollen parent", "Cliquer pour sauter au grand-père"));
+  for (QLabel* l : {Label28, Label34})
+    l->setToolTip(L("Click to jump to the seed parent", "Cliquer pour sauter à la grand-mère"));
+  Label43->setToolTip(L("Left or right click = See details for this breed",
+                        "Click droit ou gauche = Voir détails pour cette personne"));
+  Image3->setToolTip(L("Click one of the lines above to jump to a offspring",
+                       "Cliquer une des lignes ci-dessus pour sauter à l'enfant"));
+  BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
+  BitBtn37->setToolTip(L("Print selected breed", "Imprimer la personne selectionnée"));
+  BitBtn39->setToolTip(L("Genealogy tree type 2", "Arbre généalogique type 2"));
+}
+
+QColor SexColour(const QString& sex) {
+  if (sex == "S") return rgb(166, 202, 240);
+  if (sex == "P") return rgb(240, 156, 156);
+  if (sex == "H") return rgb(160, 240, 160);
+  return rgb(255, 203, 77);
+}
+
+QStringList BreedLines(const QString& given, const QString& surname, const QString& year,
+                       const QString& country, const QString& habit, const QString& colour) {
+  return {given + kBlank + surname, year + kBlank + country, habit + kBlank + colour};
+}
+
+namespace {
+
+QStringList linesOf(DataSet& ds) {
+  auto f = [&ds](const char* n) { return ds.fieldByName(n).asString(); };
+  return BreedLines(f("Given"), f("Surname"), f("Birth_date"), f("Birth_place"), f("Death_date"),
+                    f("Death_place"));
+}
+
+void runLookup(Query* q, const QString& select, const QString& where, int param) {
+  q->close();
+  q->sql().clear();
+  q->sql() << select << where;
+  q->clearParams();
+  q->setParam("param1", param);
+  q->prepare();
+  q->open();
+}
+
+}  // namespace
+
+bool PedigreePage::readFamily(int familyId, int* husband, int* wife) {
+  runLookup(DM->Query2, "select * from " + FamiliesTableName, "where Family_id=:param1", familyId);
+  if (DM->Query2->isEmpty()) return false;
+  *husband = DM->Query2->fieldByName("Husband_id").asInteger();
+  *wife = DM->Query2->fieldByName("Wife_id").asInteger();
+  return true;
+}
+
+void PedigreePage::showBreed(QLabel* l1, QLabel* l2, QLabel* l3, int id, int* famc) {
+  for (QLabel* l : {l1, l2, l3}) l->clear();
+  processMessages();
+  runLookup(DM->Query1, "select * from " + PersonsTableName, "where Person_id=:param1", id);
+  QStringList lines = BreedLines({}, {}, {}, {}, {}, {});
+  *famc = 0;
+  if (!DM->Query1->isEmpty()) {
+    lines = linesOf(*DM->Query1);
+    *famc = DM->Query1->fieldByName("Famc").asInteger();
+  }
+  l1->setText(lines[0]);
+  l2->setText(lines[1]);
+  l3->setText(lines[2]);
+}
+
+void PedigreePage::showPicture(const QString& file) {
+  const QString ext = file.right(3);
+  if (file.isEmpty() || !QFileInfo::exists(file) || (ext != "jpg" && ext != "bmp")) {
+    Image1->clear();
+    picture_ = QPixmap();
+    Image1->setToolTip(QString());
+    return;
+  }
+  QImageReader reader(file, ext == "jpg" ? "jpeg" : "bmp");
+  reader.setAutoTransform(true);
+  const QImage img = reader.read();
+  if (img.isNull()) {
+    beep();  // the picture keeps what it showed
+    return;
+  }
+  picture_ = QPixmap::fromImage(img);
+  Image1->setPixmap(
+      picture_.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  Image1->setToolTip(file);
+}
+
+void PedigreePage::Refresh() {
+  Query* q4 = DM->Query4;
+  const QStringList lines = linesOf(*q4);
+  Label43->setText(lines[0]);
+  Label44->setText(lines[1]);
+  Label45->setText(lines[2]);
+  CurrentPersonId = q4->fieldByName("Person_id").asInteger();
+  CurrentSex = q4->fieldByName("Sex").asString();
+  setBackground(Panel2, SexColour(CurrentSex));
+  CurrentFamilyId = q4->fieldByName("Famc").asInteger();
+
+  showPicture(q4->fieldByName("File_objet").asString());
+
+  PedigreeFatherId = PedigreeMotherId = 0;
+  readFamily(CurrentFamilyId, &PedigreeFatherId, &PedigreeMotherId);
+
+  showBreed(Label37, Label38, Label39, PedigreeFatherId, &FatherFamilyId);
+  PaternalGrandfatherId = PaternalGrandmotherId = 0;
+  readFamily(FatherFamilyId, &PaternalGrandfatherId, &PaternalGrandmotherId);
+  int unused = 0;
+  showBreed(Label25, Label26, Label27, PaternalGrandfatherId, &unused);
+  showBreed(Label28, Label29, Label30, PaternalGrandmotherId, &unused);
+
+  showBreed(Label40, Label41, Label42, PedigreeMotherId, &MotherFamilyId);
+  MaternalGrandfatherId = MaternalGrandmotherId = 0;
+  readFamily(MotherFamilyId, &MaternalGrandfatherId, &MaternalGrandmotherId);
+  showBreed(Label31, Label32, Label33, MaternalGrandfatherId, &unused);
+  showBreed(Label34, Label35, Label36, MaternalGrandmotherId, &unused);
+
+  OffspringCount = 0;
+  QString where;
+  if (CurrentSex == "P")
+    where = "where Mother_id=:param1";
+  else if (CurrentSex == "S")
+    where = "where Father_id=:param1";
+  else if (CurrentSex == "H" || CurrentSex == "?")
+    where = "where Father_id=:param1 or Mother_id=:param1";
+  if (!where.isEmpty()) {
+    runLookup(DM->Query5,
+              "select Given, Sex, Birth_date, Birth_place, Note, Person_id, Death_date, "
+              "Death_place from " + PersonsTableName,
+              where, CurrentPersonId);
+    DBGrid14->setDataSource(DM->DataSource8);
+    OffspringCount = DM->Query5->recordCount();
+  }
+
+  for (QLabel* l : {static_cast<QLabel*>(Label37), static_cast<QLabel*>(Label40),
+                    static_cast<QLabel*>(Label25), static_cast<QLabel*>(Label28),
+                    static_cast<QLabel*>(Label31), static_cast<QLabel*>(Label34)})
+    l->setCursor(l->text() == kBlank ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  Label43->setCursor(Label43->text() == kBlank ? Qt::ArrowCursor : Qt::WhatsThisCursor);
+  Image3->setVisible(OffspringCount > 0);
+}
+
+void RefreshPedigree() {
+  if (PedigreeView && DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty())
+    PedigreeView->Refresh();
+}
+
+void PedigreePage::DBGrid4MouseUp(Qt::MouseButton b, int col, int row) {
+  BreedGridMouseUp(DBGrid4, b, col, row);
+}
+
+void PedigreePage::JumpTo(int id) {
+  if (id < 1) return;
+  if (!DM->Query4->locate("Person_id", id, LocateOptions))
+    messageBox(MsgKind::Warning,
+               L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
+                 QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données").arg(id)),
+               mbOK);
+  RefreshPedigree();
+}
+
+void PedigreePage::DBGrid14MouseUp(Qt::MouseButton, int col, int row) {
+  if (!DatabaseIsOpen || DM->Query4->isEmpty()) return;
+  if (row <= 0 || col != 1 || !DM->Query5->active()) return;
+  Field* given = DM->Query5->findField("Given");
+  if (!given || given->asString().isEmpty()) return;
+  const int id = DM->Query5->fieldByName("Person_id").asInteger();
+  if (DM->Query4->locate("Person_id", id, LocateOptions)) {
+    RefreshPedigree();
+    return;
+  }
+  messageBox(MsgKind::Warning,
+             L(QStringLiteral("Cannot locate child : \nPerson id  N°  %1 not found anymore in the database").arg(id),
+               QStringLiteral("Impossible de trouver l'enfant : \nPerson id  N°  %1 non présent dans la base de données").arg(id)),
+             mbOK);
+}
+
+void PedigreePage::Label43MouseDown() {
+  if (!DatabaseIsOpen || DM->Query4->isEmpty()) return;
+  QWidget* details = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Form4") details = w;
+  if (details && !Label43->text().isEmpty()) {
+    details->move(1, 1);
+    details->show();
+    details->setWindowTitle("  " + Label43->text());
+  }
+  runLookup(DM->Query6, "select Form, File_name, Title, Note from " + MultimediaTableName,
+            "where Person_ID=:param1", CurrentPersonId);
+  if (details)
+    if (auto* grid = details->findChild<DBGrid*>("DBGrid1")) grid->setDataSource(DM->DataSource9);
+}
+
+void PedigreePage::Label43MouseUp() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "Form4") w->hide();
+}
+
+}  // namespace vdl

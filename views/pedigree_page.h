@@ -1,0 +1,90 @@
+#pragma once
+// The PEDIGREE tab: the breed list, the selected breed with its parents and
+// grandparents, its note, picture and offspring.
+#include <QLabel>
+#include <QWidget>
+
+class QProgressBar;
+class QPushButton;
+
+namespace vdl {
+
+class DBGrid;
+class DBMemo;
+
+// A label that reports clicks, as the pedigree's jump lines need.
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  ClickLabel(const char* name, QWidget* parent);
+ signals:
+  void pressed(Qt::MouseButton b);
+  void released(Qt::MouseButton b);
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+// Panel1: the frame of the pedigree, with its tree lines.
+class PedigreeFrame : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PedigreeFrame(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+};
+
+class PedigreePage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PedigreePage(QWidget* parent = nullptr);
+
+  DBGrid* DBGrid4;
+  PedigreeFrame* Panel1;
+  QWidget *Panel2, *Panel3, *Panel4, *Panel5, *Panel6, *Panel7, *Panel8;
+  ClickLabel *Label43, *Label37, *Label40, *Label25, *Label28, *Label31, *Label34;
+  QLabel *Label44, *Label45, *Label38, *Label39, *Label41, *Label42, *Label26, *Label27,
+      *Label29, *Label30, *Label32, *Label33, *Label35, *Label36;
+  DBMemo* DBMemo1;
+  QLabel* Image1;
+  DBGrid* DBGrid14;
+  QLabel* Image3;
+  QPushButton* BitBtn39;
+  QPushButton* BitBtn37;
+  QLabel* Label15;
+  QProgressBar* ProgressBar1;
+  QPushButton* BitBtn34;
+
+  void applyLanguage();
+  // Binds the controls to the data module once it exists.
+  void bindData();
+  // Recomputes the whole view from the selected breed.
+  void Refresh();
+
+  void DBGrid4MouseUp(Qt::MouseButton b, int col, int row);
+  void JumpTo(int id);
+  void DBGrid14MouseUp(Qt::MouseButton b, int col, int row);
+  void Label43MouseDown();
+  void Label43MouseUp();
+
+ private:
+  void showBreed(QLabel* l1, QLabel* l2, QLabel* l3, int id, int* famc);
+  bool readFamily(int familyId, int* husband, int* wife);
+  void showPicture(const QString& file);
+  QPixmap picture_;
+};
+
+inline PedigreePage* PedigreeView = nullptr;
+
+// The pedigree refresh, for every window that changes the selected breed.
+void RefreshPedigree();
+// The colour of a breed's panel for its sex letter.
+QColor SexColour(const QString& sex);
+// The three lines that show a breed in a panel.
+QStringList BreedLines(const QString& given, const QString& surname, const QString& year,
+                       const QString& country, const QString& habit, const QString& colour);
+
+}  // namespace vdl
