@@ -5,9 +5,14 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/dialogs.h"
+
+namespace vdl {
+struct PrintedDocument;
+}
 
 namespace vdl::seam {
 
@@ -29,6 +34,13 @@ struct ShellRequest {
   QString path;
 };
 
+// An answer to the print dialog: cancel, print to the PDF file `path`, or
+// print on a recording printer whose documents land in `printed`.
+struct PrintAnswer {
+  enum Kind { Cancel, Pdf, Record } kind = Cancel;
+  QString path;
+};
+
 struct Dialogs {
   bool active = false;
   std::deque<MsgButton> answers;    // next answers to message boxes
@@ -46,6 +58,10 @@ struct Dialogs {
   int beeps = 0;
   int sleptMs = 0;
   int pumps = 0;
+
+  std::deque<PrintAnswer> printAnswers;  // next answers to print dialogs
+  std::vector<QString> printDialogs;     // the title of each job asked for
+  std::vector<std::shared_ptr<PrintedDocument>> printed;  // recorded jobs
 
   void reset() { *this = Dialogs(); }
 };
