@@ -26,6 +26,10 @@ class ScriptedDialogs {
     seam::state().pickedPaths.push_back(path);
     return *this;
   }
+  ScriptedDialogs& print(seam::PrintAnswer a) {
+    seam::state().printAnswers.push_back(a);
+    return *this;
+  }
   const std::vector<seam::ShownMessage>& messages() const { return seam::state().messages; }
   const seam::ShownMessage& lastMessage() const { return seam::state().messages.back(); }
   seam::Dialogs& state() const { return seam::state(); }
@@ -35,9 +39,11 @@ class ScriptedDialogs {
     for (const auto& p : s.problems) ADD_FAILURE() << p.toStdString();
     EXPECT_TRUE(s.answers.empty()) << s.answers.size() << " message answer(s) left unused";
     EXPECT_TRUE(s.pickedPaths.empty()) << s.pickedPaths.size() << " picked path(s) left unused";
+    EXPECT_TRUE(s.printAnswers.empty()) << s.printAnswers.size() << " print answer(s) left unused";
     s.problems.clear();
     s.answers.clear();
     s.pickedPaths.clear();
+    s.printAnswers.clear();
   }
 
  private:
