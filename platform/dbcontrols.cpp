@@ -235,11 +235,13 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setMinimumSectionSize(4);
   horizontalHeader()->setFixedHeight(20);
-  setCornerButtonEnabled(false);
   for (QWidget* w : {horizontalHeader()->viewport(), verticalHeader()->viewport(), viewport()})
     w->installEventFilter(this);
   // The indicator column's title is the corner above the row markers.
-  if (auto* corner = findChild<QAbstractButton*>()) corner->installEventFilter(this);
+  if (auto* corner = findChild<QAbstractButton*>()) {
+    corner->installEventFilter(this);
+    corner_ = corner;
+  }
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) {
             DataSet* ds = dataSet();
@@ -389,6 +391,11 @@ bool DBGrid::eventFilter(QObject* obj, QEvent* e) {
     const QPoint cell = mouseCoord(p);
     emit mouseUp(me->button(), cell.x(), cell.y());
   }
+  // The corner is the indicator column's title, not a select-all button.
+  if (obj == corner_ && (e->type() == QEvent::MouseButtonPress ||
+                         e->type() == QEvent::MouseButtonRelease ||
+                         e->type() == QEvent::MouseButtonDblClick))
+    return true;
   return QTableView::eventFilter(obj, e);
 }
 

@@ -170,6 +170,7 @@ class DBGrid : public QTableView {
   bool readOnly_ = true;
   bool following_ = false;
   mutable std::vector<int> fieldIndex_;
+  QWidget* corner_ = nullptr;
 };
 
 }  // namespace vdl

@@ -1,0 +1,274 @@
+// The PEDIGREE tab through the real main window.
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QLabel>
+
+#include "platform/dbcontrols.h"
+#include "views/grid_ordering.h"
+#include "views/pedigree_page.h"
+#include "tests/views/views_fixture.h"
+
+namespace vdl::test {
+namespace {
+
+class Pedigree : public OpenDatabase {
+ protected:
+  void SetUp() override {
+    OpenDatabase::SetUp();
+    open(
+        {
+            {1, "Child", "CH", "P", 10, 2, 3, "2001", "France", "upright", "red"},
+            {2, "Pollen", "PO", "S", 11, 4, 5, "1950", "Canada"},
+            {3, "Seed", "SE", "P", 12, 6, 7},
+            {4, "Pgf", "A", "S"},
+            {5, "Pgm", "B", "P"},
+            {6, "Mgf", "C", "S"},
+            {7, "Mgm", "D", "P"},
+            {8, "Orphan", "OR", "H"},
+            {9, "Lost", "LO", "?", 13},
+            {10, "Kid one", "K1", "S", 0, 0, 1},
+            {11, "Kid two", "K2", "H", 0, 1, 0},
+            {12, "", "K3", "S", 0, 0, 1},
+            {13, "Strange", "ST", "X"},
+            {14, "Herm", "HE", "H"},
+            {15, "Hk1", "HA", "S", 0, 14, 0},
+            {16, "Hk2", "HB", "S", 0, 0, 14},
+            {17, "Lk", "LK", "S", 0, 0, 9},
+            {18, "Sk", "SK", "S", 0, 13, 0},
+            {19, "Élise", "ÉCU", "S"},
+        },
+        {{10, 2, 3}, {11, 4, 5}, {12, 6, 7}, {13, 99, 3}});
+  }
+  PedigreePage* page() { return Form1->pedigreePage; }
+};
+
+TEST_F(Pedigree, RefreshShowsParentsAndGrandparents) {
+  select(1);
+  const std::pair<const char*, const char*> lines[] = {
+      {"Label43", "Child   CH"},   {"Label44", "2001   France"}, {"Label45", "upright   red"},
+      {"Label37", "Pollen   PO"},  {"Label38", "1950   Canada"}, {"Label39", "   "},
+      {"Label40", "Seed   SE"},    {"Label41", "   "},
+      {"Label25", "Pgf   A"},      {"Label28", "Pgm   B"},
+      {"Label31", "Mgf   C"},      {"Label34", "Mgm   D"}};
+  for (const auto& [name, expected] : lines) EXPECT_EQ(text(name), expected) << name;
+  EXPECT_EQ(CurrentPersonId, 1);
+  EXPECT_EQ(CurrentSex, "P");
+  EXPECT_EQ(CurrentFamilyId, 10);
+  EXPECT_EQ(std::make_pair(PedigreeFatherId, PedigreeMotherId), std::make_pair(2, 3));
+  EXPECT_EQ(std::make_pair(FatherFamilyId, MotherFamilyId), std::make_pair(11, 12));
+  EXPECT_EQ(PaternalGrandfatherId, 4);
+  EXPECT_EQ(PaternalGrandmotherId, 5);
+  EXPECT_EQ(MaternalGrandfatherId, 6);
+  EXPECT_EQ(MaternalGrandmotherId, 7);
+  for (const char* name : {"Label37", "Label40", "Label25", "Label28", "Label31", "Label34"})
+    EXPECT_EQ(find(name)->cursor().shape(), Qt::PointingHandCursor) << name;
+  EXPECT_EQ(find("Label43")->cursor().shape(), Qt::WhatsThisCursor);
+  EXPECT_EQ(find("Panel2")->palette().color(QPalette::Window), QColor(240, 156, 156));
+  for (const char* name : {"Panel3", "Panel8"})
+    EXPECT_EQ(find(name)->palette().color(QPalette::Window), QColor(Qt::white));
+
+  // Clicking the seed parent's line walks up to it.
+  QTest::mouseClick(find("Label40"), Qt::LeftButton);
+  EXPECT_EQ(CurrentPersonId, 3);
+  EXPECT_EQ(text("Label37"), "Mgf   C");
+  EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 3);
+  QTest::mouseClick(find("Label40"), Qt::LeftButton);
+  EXPECT_EQ(CurrentPersonId, 7);
+  EXPECT_EQ(text("Label43"), "Mgm   D");
+}
+
+TEST_F(Pedigree, MissingFamilyOrParentShowsBlankPanels) {
+  ScriptedDialogs d;
+  select(8);  // Famc 0
+  for (const char* name : {"Label37", "Label40", "Label25", "Label28", "Label31", "Label34"}) {
+    EXPECT_EQ(text(name), "   ") << name;
+    EXPECT_EQ(find(name)->cursor().shape(), Qt::ArrowCursor) << name;
+  }
+  EXPECT_EQ(PedigreeFatherId + PedigreeMotherId + PaternalGrandfatherId + MaternalGrandmotherId, 0);
+  QTest::mouseClick(find("Label37"), Qt::LeftButton);
+  EXPECT_EQ(CurrentPersonId, 8);
+  EXPECT_TRUE(d.messages().empty());
+
+  // A family naming a deleted pollen parent: blank panel, id kept, warning.
+  select(9);
+  EXPECT_EQ(text("Label37"), "   ");
+  EXPECT_EQ(PedigreeFatherId, 99);
+  EXPECT_EQ(text("Label40"), "Seed   SE");
+  d.answer(mbOK);
+  QTest::mouseClick(find("Label37"), Qt::LeftButton);
+  ASSERT_EQ(d.messages().size(), 1u);
+  EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+  EXPECT_EQ(d.lastMessage().text, "Person id  N°  99 not found anymore in the database");
+  EXPECT_EQ(CurrentPersonId, 9) << "selection changed";
+  EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 9);
+}
+
+TEST_F(Pedigree, OffspringFollowTheSexLetter) {
+  const struct {
+    int id;
+    std::vector<int> children;
+  } cases[] = {{1, {10, 12}}, {2, {1}}, {14, {15, 16}}, {9, {17}}, {13, {}}, {8, {}}};
+  for (const auto& c : cases) {
+    select(c.id);
+    EXPECT_EQ(OffspringCount, int(c.children.size())) << c.id;
+    EXPECT_EQ(find("Image3")->isVisible(), !c.children.empty()) << c.id;
+    if (c.children.empty()) continue;
+    std::vector<int> got;
+    for (DM->Query5->first(); !DM->Query5->eof(); DM->Query5->next())
+      got.push_back(DM->Query5->fieldByName("Person_id").asInteger());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.children) << c.id;
+  }
+}
+
+TEST_F(Pedigree, ClickingAnOffspringJumpsToIt) {
+  select(1);
+  auto* grid = find<DBGrid>("DBGrid14");
+  ASSERT_EQ(grid->model()->rowCount(), 2);
+  const int nameCol = 0;
+  int emptyRow = -1, kidRow = -1;
+  for (int r = 0; r < 2; ++r)
+    (grid->model()->data(grid->model()->index(r, nameCol)).toString().isEmpty() ? emptyRow : kidRow) = r;
+  ASSERT_GE(emptyRow, 0);
+  ASSERT_GE(kidRow, 0);
+  // A row without a breed name is not a way out.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(emptyRow, nameCol)).center());
+  EXPECT_EQ(CurrentPersonId, 1);
+  // Another column does not jump either.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(kidRow, 2)).center());
+  EXPECT_EQ(CurrentPersonId, 1);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(kidRow, nameCol)).center());
+  EXPECT_EQ(CurrentPersonId, 10);
+}
+
+TEST_F(Pedigree, PicturesOnlyForLowerCaseJpgAndBmp) {
+  QImage img(40, 30, QImage::Format_RGB32);
+  img.fill(Qt::darkGreen);
+  const QString dir = withSeparator(tmp.path());
+  ASSERT_TRUE(img.save(dir + "a.jpg", "JPEG"));
+  ASSERT_TRUE(img.save(dir + "b.bmp", "BMP"));
+  ASSERT_TRUE(img.save(dir + "c.JPG", "JPEG"));
+  ASSERT_TRUE(img.save(dir + "d.BMP", "BMP"));
+  writeAll(dir + "broken.jpg", "not a picture");
+  const struct {
+    QString file;
+    bool shown;
+  } cases[] = {{dir + "a.jpg", true},  {dir + "c.JPG", false}, {dir + "b.bmp", true},
+               {dir + "d.BMP", false}, {dir + "gone.jpg", false}, {QString(), false}};
+  auto* image = find<QLabel>("Image1");
+  for (const auto& c : cases) {
+    DM->Query4->locate("Person_id", 8, true);
+    PersonEditMode = 1;
+    DM->Query4->edit();
+    DM->Query4->fieldByName("File_objet").setAsString(c.file);
+    DM->Query4->post();
+    RefreshPedigree();
+    EXPECT_EQ(!image->pixmap().isNull(), c.shown) << c.file.toStdString();
+    EXPECT_EQ(image->toolTip(), c.shown ? c.file : QString()) << c.file.toStdString();
+  }
+  // A picture that cannot be read beeps and leaves the last one shown.
+  DM->Query4->edit();
+  DM->Query4->fieldByName("File_objet").setAsString(dir + "a.jpg");
+  DM->Query4->post();
+  RefreshPedigree();
+  ScriptedDialogs d;
+  DM->Query4->edit();
+  DM->Query4->fieldByName("File_objet").setAsString(dir + "broken.jpg");
+  DM->Query4->post();
+  RefreshPedigree();
+  EXPECT_EQ(d.state().beeps, 1);
+  EXPECT_FALSE(image->pixmap().isNull());
+  EXPECT_EQ(image->toolTip(), dir + "a.jpg");
+}
+
+TEST_F(Pedigree, ListClickRefreshesAndIndicatorTitleBeeps) {
+  auto* grid = find<DBGrid>("DBGrid4");
+  const int row = 3;
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                    grid->visualRect(grid->model()->index(row, 1)).center());
+  const int id = DM->Query4->fieldByName("Person_id").asInteger();
+  EXPECT_EQ(CurrentPersonId, id);
+  ScriptedDialogs d;
+  const QStringList before = DM->Query4->sql();
+  auto* corner = grid->findChild<QAbstractButton*>();
+  ASSERT_NE(corner, nullptr);
+  QTest::mouseClick(corner, Qt::LeftButton);
+  EXPECT_EQ(d.state().beeps, 1);
+  EXPECT_EQ(DM->Query4->sql(), before);
+}
+
+// Title clicks of the breed list: clause, rows and title colours.
+TEST_F(Pedigree, TitlesOrderTheBreedList) {
+  auto* grid = find<DBGrid>("DBGrid4");
+  auto* header = grid->horizontalHeader();
+  const int given = grid->columnOfField("Given"), surname = grid->columnOfField("Surname");
+  const struct {
+    int column;
+    Qt::MouseButton button;
+    QString clause;
+    QString first;  // designator of the first row
+  } cases[] = {
+      {surname, Qt::RightButton, "order by 2 DESC, 3", "ÉCU"},
+      {given, Qt::LeftButton, "order by 3, 2", "K3"},
+      {given, Qt::RightButton, "order by 3 DESC, 2", "ÉCU"},
+      {surname, Qt::LeftButton, "order by 2, 3", "A"},
+  };
+  for (const auto& c : cases) {
+    QTest::mouseClick(header->viewport(), c.button, {},
+                      QPoint(header->sectionViewportPosition(c.column) + 5, header->height() / 2));
+    EXPECT_EQ(DM->Query4->sql().last(), c.clause);
+    EXPECT_EQ(DM->Query4->recNo(), 0);
+    EXPECT_EQ(DM->Query4->fieldByName("Surname").asString(), c.first) << c.clause.toStdString();
+    EXPECT_EQ(CurrentPersonId, DM->Query4->fieldByName("Person_id").asInteger());
+    EXPECT_EQ(grid->titleColor(c.column), QColor(Qt::green));
+    const int other = c.column == given ? surname : given;
+    EXPECT_EQ(grid->titleColor(other), QApplication::palette().color(QPalette::Button));
+  }
+  // Breed names of one designator stay ascending in a descending designator order.
+  QTest::mouseClick(header->viewport(), Qt::RightButton, {},
+                    QPoint(header->sectionViewportPosition(surname) + 5, header->height() / 2));
+  QString lastSurname, lastGiven;
+  for (DM->Query4->first(); !DM->Query4->eof(); DM->Query4->next()) {
+    const QString s = DM->Query4->fieldByName("Surname").asString();
+    const QString g = DM->Query4->fieldByName("Given").asString();
+    if (!lastSurname.isNull()) {
+      EXPECT_GE(lastSurname, s);
+      if (s == lastSurname) EXPECT_LE(lastGiven, g);
+    }
+    lastSurname = s;
+    lastGiven = g;
+  }
+}
+
+TEST(OrderClauses, EveryOrderingTitle) {
+  const struct {
+    const char *grid, *field, *asc, *desc;
+  } cases[] = {
+      {"DBGrid4", "Given", "order by 3, 2", "order by 3 DESC, 2"},
+      {"DBGrid7", "Surname", "order by 2, 3", "order by 2 DESC, 3"},
+      {"DBGrid7", "Sex", "order by 7, 2, 3", "order by 7 DESC, 2, 3"},
+      {"DBGrid7", "Birth_date", "order by 8, 2, 3", "order by 8 DESC, 2, 3"},
+      {"DBGrid7", "Burial_place", "order by 13, 2, 3", "order by 13 DESC, 2, 3"},
+      {"DBGrid8", "Afn", "order by 14", "order by 14 DESC"},
+      {"DBGrid8", "Ssn", "order by 15", "order by 15 DESC"},
+      {"DBGrid8", "Reference", "order by 16, 2, 3", "order by 16 DESC, 2, 3"},
+      {"DBGrid8", "Change_date", "order by 18, 2, 3", "order by 18 DESC, 2, 3"},
+      {"DBGrid8", "Resid_place", "order by 22, 2, 3", "order by 22 DESC, 2, 3"},
+      {"DBGrid8", "Source", "order by 24, 2, 3", "order by 24 DESC, 2, 3"},
+      {"DBGrid8", "Title_objet", "order by 27, 2, 3", "order by 27 DESC, 2, 3"},
+      {"DBGrid4", "Sex", "", ""},
+      {"DBGrid8", "Given", "", ""},
+      {"DBGrid7", "Person_id", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OrderClause(c.grid, c.field, Qt::LeftButton), c.asc) << c.grid << " " << c.field;
+    EXPECT_EQ(OrderClause(c.grid, c.field, Qt::RightButton), c.desc) << c.grid << " " << c.field;
+    EXPECT_EQ(OrderClause(c.grid, c.field, Qt::MiddleButton), c.desc) << c.grid << " " << c.field;
+  }
+}
+
+}  // namespace
+}  // namespace vdl::test

@@ -1,0 +1,91 @@
+#pragma once
+// The main window with a small database of the test's own, opened through
+// the toolbar.
+#include <QImage>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "tests/shell/shell_fixture.h"
+
+namespace vdl::test {
+
+struct Breed {
+  int id;
+  QString given, surname, sex;
+  int famc = 0, father = 0, mother = 0;
+  QString year = {}, country = {}, habit = {}, colour = {}, file = {};
+};
+
+class OpenDatabase : public ProgramDir {
+ protected:
+  void SetUp() override {
+    ProgramDir::SetUp();
+    for (const auto& e : databaseFileSet())
+      QFile::copy(QStringLiteral(VDL_STAGE_DIR) + e.templ, prog + e.templ);
+    data = withSeparator(tmp.path() + "/data");
+    QDir().mkpath(data);
+    writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+  }
+
+  // Writes breeds and families straight into the tables, then opens the
+  // database through the main window.
+  void open(const std::vector<Breed>& breeds,
+            const std::vector<std::tuple<int, int, int>>& families) {
+    {
+      Table p("P"), f("F");
+      p.setDatabaseName(data);
+      p.setTableName("Orchard_P");
+      f.setDatabaseName(data);
+      f.setTableName("Orchard_F");
+      p.open();
+      f.open();
+      for (const auto& b : breeds) {
+        p.append();
+        p.fieldByName("Person_id").setAsInteger(b.id);
+        p.fieldByName("Given").setAsString(b.given);
+        p.fieldByName("Surname").setAsString(b.surname);
+        p.fieldByName("Sex").setAsString(b.sex);
+        p.fieldByName("Famc").setAsInteger(b.famc);
+        p.fieldByName("Father_id").setAsInteger(b.father);
+        p.fieldByName("Mother_id").setAsInteger(b.mother);
+        p.fieldByName("Birth_date").setAsString(b.year);
+        p.fieldByName("Birth_place").setAsString(b.country);
+        p.fieldByName("Death_date").setAsString(b.habit);
+        p.fieldByName("Death_place").setAsString(b.colour);
+        p.fieldByName("File_objet").setAsString(b.file);
+        p.post();
+      }
+      for (const auto& [id, h, w] : families) {
+        f.append();
+        f.fieldByName("Family_id").setAsInteger(id);
+        f.fieldByName("Husband_id").setAsInteger(h);
+        f.fieldByName("Wife_id").setAsInteger(w);
+        f.post();
+      }
+    }
+    ScriptedDialogs quiet;
+    createForms();
+    Form1->show();
+    quiet.pick(data + "Orchard.vdl");
+    QTest::mouseClick(Form1->findChild<QToolButton*>("ToolButton2"), Qt::LeftButton);
+    ASSERT_TRUE(DatabaseIsOpen);
+  }
+
+  // Makes breed `id` the selected one, as a click in the list does.
+  void select(int id) {
+    ASSERT_TRUE(DM->Query4->locate("Person_id", id, true)) << id;
+    RefreshPedigree();
+  }
+
+  template <class W = QWidget>
+  W* find(const char* name) {
+    return Form1->findChild<W*>(name);
+  }
+  QString text(const char* label) { return find<QLabel>(label)->text(); }
+
+  QString data;
+};
+
+}  // namespace vdl::test
