@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the benchmarks, generates the databases of 10,000, 100,000 and
+# 1,000,000 breeds once (kept in build/bench/databases and reused), runs the
+# benchmarks and prints their figures beside the references of the same run.
+# Not part of the test run.
+#
+#   bench/run.sh              all three sizes
+#   bench/run.sh 10k 100k     chosen sizes
+#
+# VDL_BUILD_LOCK=<file> makes the configure and build steps wait for that lock
+# (for machines where several builds share the processors).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/bench"
+data="$build/databases"
+sizes=("$@")
+[ ${#sizes[@]} -eq 0 ] && sizes=(10k 100k 1M)
+
+lock=()
+[ -n "${VDL_BUILD_LOCK:-}" ] && lock=(flock "$VDL_BUILD_LOCK")
+"${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
+"${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open >/dev/null
+
+export QT_QPA_PLATFORM=offscreen
+mkdir -p "$data"
+for s in "${sizes[@]}"; do
+  if [ ! -f "$data/Apples_$s.vdl" ]; then
+    echo "== generating Apples_$s"
+    "$build/bench/vdl_bench_generate" "$data" "Apples_$s" "$s"
+  fi
+done
+
+rows=()
+for s in "${sizes[@]}"; do
+  echo "== open: Apples_$s"
+  out="$("$build/bench/vdl_bench_open" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths')"
+  printf '%s\n' "$out" | grep -v '^|'
+  rows+=("$(printf '%s\n' "$out" | grep '^|')")
+done
+
+echo
+echo "Open: breed query in designator order, moved to its last row (times in ms, memory in MB; ratios to the references)"
+echo "| breeds    |    engine |  SQL rows | ratio |  SQL keys | ratio |  open all | ratio | peak RSS | row copy |  ratio |"
+echo "|-----------|-----------|-----------|-------|-----------|-------|-----------|-------|----------|----------|--------|"
+printf '%s\n' "${rows[@]}"
