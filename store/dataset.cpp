@@ -106,6 +106,7 @@ void DataSet::holdAliases(std::vector<QString> aliases) {
 
 void DataSet::releaseAliases() {
   fetchStmt_.reset();
+  batchStmt_.reset();
   if (!aliases_.empty()) {
     auto a = std::move(aliases_);
     aliases_.clear();
@@ -152,6 +153,7 @@ void DataSet::closeCursor() {
   rows_.clear();
   cache_.clear();
   fetchSql_.clear();
+  batchSql_.clear();
   writeTable_.clear();
   insertPending_ = false;
 }
@@ -185,10 +187,40 @@ std::vector<QVariant> DataSet::fetch(qint64 key) const {
   return row;
 }
 
+namespace {
+constexpr int kBatch = 64;
+}
+
+void DataSet::prefetch(int row) const {
+  if (batchSql_.isEmpty() || row < 0) return;
+  if (!batchStmt_) {
+    QStringList marks;
+    for (int i = 1; i <= kBatch; ++i) marks << QStringLiteral("?%1").arg(i);
+    batchStmt_ = std::make_unique<Statement>(Engine::instance().db(),
+                                             batchSql_.arg(marks.join(',')));
+  }
+  if (cache_.size() + kBatch > size_t(kCacheRows)) cache_.clear();
+  std::vector<qint64> wanted;
+  for (int r = row; r < int(keys_.size()) && int(wanted.size()) < kBatch; ++r)
+    if (keys_[r] >= 0 && !cache_.count(keys_[r])) wanted.push_back(keys_[r]);
+  if (wanted.empty()) return;
+  batchStmt_->reset();
+  for (int i = 0; i < kBatch; ++i)
+    batchStmt_->bind(i + 1, i < int(wanted.size()) ? wanted[i] : wanted[0]);
+  const int n = fieldCount();
+  while (batchStmt_->step()) {
+    std::vector<QVariant> values(n);
+    for (int c = 0; c < n; ++c) values[c] = batchStmt_->column(c);
+    cache_[sqlite3_column_int64(batchStmt_->handle(), n)] = std::move(values);
+  }
+  batchStmt_->reset();
+}
+
 QVariant DataSet::cell(int row, int col) const {
   if (row < 0 || row >= recordCount() || col < 0 || col >= fieldCount()) return {};
   if (row == row_ && state_ != DataSetState::Browse) return cur_[col];
   if (!keyed_) return rows_[row][col];
+  if (!cache_.count(keys_[row])) prefetch(row);
   return fetch(keys_[row])[col];
 }
 
@@ -196,6 +228,7 @@ void DataSet::loadCurrent() {
   if (row_ < 0 || row_ >= recordCount()) {
     cur_.assign(fields_.size(), QVariant());
   } else if (keyed_) {
+    if (!cache_.count(keys_[row_])) prefetch(row_);
     cur_ = fetch(keys_[row_]);
   } else {
     cur_ = rows_[row_];
@@ -558,6 +591,7 @@ void Table::openCursor() {
   writeTable_ = QStringLiteral("%1.\"%2\"").arg(alias, eng.tableIn(alias));
   keyed_ = true;
   fetchSql_ = QStringLiteral("SELECT * FROM %1 WHERE rowid = :__vdl_rid").arg(writeTable_);
+  batchSql_ = QStringLiteral("SELECT *, rowid FROM %1 WHERE rowid IN (%2)").arg(writeTable_, "%1");
   {
     Statement st(eng.db(), fetchSql_);
     setFieldsFromStatement(st, st.columnCount(), alias);
@@ -689,6 +723,7 @@ void Query::openCursor() {
   if (keyed_) {
     // Only the row keys are read now; rows are fetched as they are shown.
     fetchSql_ = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = :__vdl_rid").arg(sel.columns, sel.from);
+    batchSql_ = QStringLiteral("SELECT %1, rowid FROM %2 WHERE rowid IN (%3)").arg(sel.columns, sel.from, "%1");
     {
       Statement st(eng.db(), fetchSql_);
       setFieldsFromStatement(st, st.columnCount(), resolved.firstAlias);

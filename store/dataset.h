@@ -142,6 +142,8 @@ class DataSet : public QObject {
   virtual bool heldRow(qint64, std::vector<QVariant>*) const { return false; }
 
   std::vector<QVariant> fetch(qint64 key) const;
+  // Reads the rows from `row` on in one statement, as lists and scans go on.
+  void prefetch(int row) const;
   void loadCurrent();
   void setFieldsFromStatement(const Statement& st, int count, const QString& tableAlias);
   void invalidateCache() const;
@@ -160,7 +162,9 @@ class DataSet : public QObject {
   std::vector<qint64> keys_;
   std::vector<std::vector<QVariant>> rows_;  // when not keyed
   QString fetchSql_;                        // one row by key
+  QString batchSql_;                        // rows by keys, the key last
   mutable std::unique_ptr<Statement> fetchStmt_;
+  mutable std::unique_ptr<Statement> batchStmt_;
   mutable std::unordered_map<qint64, std::vector<QVariant>> cache_;
 
   // Table that posts write into, as resolved alias."table".

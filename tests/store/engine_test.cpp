@@ -193,6 +193,32 @@ TEST_F(Engine_, StatementsFindTablesAfterTheFilesAreRenamed) {
   EXPECT_THROW(openQuery(q, {"select * from Orchard_P"}), EngineError);
 }
 
+TEST_F(Engine_, LongListsReadEveryRowInOrder) {
+  {
+    Table t("T");
+    t.setDatabaseName(folder);
+    t.setTableName("Orchard_P");
+    t.open();
+    for (int id = 1; id <= 300; ++id) {
+      t.append();
+      t.fieldByName("Person_id").setAsInteger(id);
+      t.fieldByName("Given").setAsString(QString("v%1").arg(id));
+      t.post();
+    }
+  }
+  Query q("Query4");
+  openQuery(q, {"select * from Orchard_P", "order by 1 DESC"});
+  int expected = 300;
+  for (q.first(); !q.eof(); q.next(), --expected) {
+    ASSERT_EQ(q.fieldByName("Person_id").asInteger(), expected);
+    ASSERT_EQ(q.fieldByName("Given").asString(), QString("v%1").arg(expected));
+  }
+  EXPECT_EQ(expected, 0);
+  // Random access agrees with the scan, in both directions.
+  for (int row : {299, 0, 150, 64, 63, 65, 200})
+    EXPECT_EQ(q.cell(row, q.fieldIndex("Person_id")).toInt(), 300 - row) << row;
+}
+
 TEST_F(Engine_, QueryShowsTypedValuesAndNeverCopiesRowsForLists) {
   addBreeds({{1, "A", "a", "S"}, {2, "B", "b", "P"}});
   Query q("Query4");
