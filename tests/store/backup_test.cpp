@@ -306,6 +306,9 @@ TEST_F(BackupTest, RestoreRoundTripIsByteIdenticalAndOpens) {
   backupOnce();
   const auto original = databaseFiles(bases, "Apples");
   spoil("Apples");
+  // A journal left by a crash belongs to the table being replaced; kept
+  // beside the restored one it would be played back into it.
+  writeAll(bases + "Apples_P.db-journal", QByteArray(512, 'j'));
   {
     ScriptedDialogs d;
     d.pick(archive()).answer(mbOK).answer(mbOK);
