@@ -40,8 +40,9 @@ struct CheckReport {
   long long mostOffspring = 0;       // children of the most used parent
   long long largestFamily = 0;       // breeds from one cross
   bool ok() const {
+    // Collections under a thousand breeds get no deleted parents and no loops.
     return famcMismatches == 0 && duplicatePairs == 0 && unknownParentsFamilies == 1 &&
-           danglingParents > 0 && breedsOnLoops > 0;
+           (breeds < 1000 || (danglingParents > 0 && breedsOnLoops > 0));
   }
   std::string text() const;
 };
