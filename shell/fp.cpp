@@ -17,6 +17,9 @@
 #include "shell/database_commands.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
+#include "views/fs2.h"
+#include "views/fs3.h"
+#include "views/persons_page.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -86,7 +89,8 @@ TForm1::TForm1() {
   pedigreePage = new PedigreePage;
   PageControl1->addTab(pedigreePage, QString());
   _pedigree = pedigreePage;
-  _persons = addPage("_persons");
+  _persons = new PersonsPage;
+  PageControl1->addTab(_persons, QString());
   _events = addPage("_events");
   _multimedia = addPage("_multimedia");
   _seek = addPage("_seek");
@@ -229,6 +233,9 @@ void TForm1::ApplyLanguage() {
   for (const auto& [button, text] : hints)
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
   pedigreePage->applyLanguage();
+  static_cast<PersonsPage*>(_persons)->applyLanguage();
+  if (Form3) Form3->applyLanguage();
+  if (Form4) Form4->applyLanguage();
 
   Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
                                   : L("No database opened", "Aucune base de données ouverte"));
@@ -323,6 +330,9 @@ void CreateForms() {
   Form1 = new TForm1;
   DM = new TDM;
   Form1->pedigreePage->bindData();
+  static_cast<PersonsPage*>(Form1->_persons)->bindData();
+  Form3 = new TForm3;
+  Form4 = new TForm4;
   Form6 = new TForm6;
   Form9 = new TForm9;
 }

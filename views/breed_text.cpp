@@ -21,8 +21,19 @@ QString AsciiUpper(const QString& s) {
 }
 
 QString BreedReferenceText(const QString& given, const QString& surname, int personId) {
-  return AsciiLower(given) + QStringLiteral("   ") + AsciiUpper(surname) +
-         QStringLiteral("       (Breed id = ") + QString::number(personId) + QLatin1Char(')');
+  // Built in one buffer: the parent lists make one per breed.
+  static const QLatin1String kMiddle("   "), kIdStart("       (Breed id = ");
+  QString out;
+  out.reserve(given.size() + surname.size() + 36);
+  for (QChar c : given)
+    out += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
+  out += kMiddle;
+  for (QChar c : surname)
+    out += c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - ('a' - 'A')) : c;
+  out += kIdStart;
+  out += QString::number(personId);
+  out += QLatin1Char(')');
+  return out;
 }
 
 int BreedIdOfReferenceText(const QString& text) {

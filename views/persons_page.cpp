@@ -148,15 +148,24 @@ void PersonsPage::BitBtn3Click() {
   if (!breedsReady()) return;
   Query* q = DM->Query4;
   MaxPersonId = MaxPersonId + 1;
-  Form3->NewPersonId = MaxPersonId;
+  bool created = false;
   try {
     q->insert();
     q->fieldByName("Person_id").setAsInteger(MaxPersonId);
     PersonEditMode = 2;
     q->post();
+    created = true;
   } catch (const std::exception&) {
+    // Keep nothing of a record the table refused: held in the cache, it would
+    // be retried by every later post, and the modify statement of a
+    // Validation would write it over the breed that already holds its id.
+    try {
+      q->cancelUpdates();
+    } catch (const std::exception&) {
+    }
     showMessage(L("Post Error, insert person", "Erreur Post durant insertion personne"));
   }
+  Form3->NewPersonId = created ? MaxPersonId : 0;
   Form3->showWindow();
   Form3->setWindowTitle(L("Insert a new person in the database",
                           "Insertion d'une nouvelle personne dans la base de données"));

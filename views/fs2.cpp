@@ -1,0 +1,448 @@
+#include "views/fs2.h"
+
+#include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringListModel>
+
+#include "platform/controls.h"
+#include "platform/dbcontrols.h"
+#include "platform/dialogs.h"
+#include "platform/system.h"
+#include "shell/config.h"
+#include "store/dm.h"
+#include "store/engine.h"
+#include "store/families.h"
+#include "store/session.h"
+#include "views/breed_text.h"
+#include "views/pedigree_page.h"
+#include "views/persons_page.h"
+
+namespace vdl {
+
+namespace {
+
+constexpr int kLabelWidth = 108;
+constexpr int kRowHeight = 21;
+constexpr int kLeftLabel = 12, kLeftBox = 124;    // left column
+constexpr int kRightLabel = 388, kRightBox = 500;  // right column
+constexpr int kRightWidth = 280;
+
+bool breedSelected() {
+  return DatabaseIsOpen && DM && DM->Query4->active() && !DM->Query4->isEmpty();
+}
+
+QLabel* fieldLabel(QWidget* w, const char* name, int x, int y) {
+  return makeLabel(w, name, QString(), x, y + 3, kLabelWidth, 16);
+}
+
+DBEdit* fieldEdit(QWidget* w, const char* name, int x, int y, int width) {
+  auto* e = new DBEdit(name, w);
+  e->setGeometry(x, y, width, kRowHeight);
+  return e;
+}
+
+QLineEdit* familyBox(QWidget* w, const char* name, int x, int y) {
+  auto* e = new QLineEdit(w);
+  e->setObjectName(name);
+  e->setGeometry(x, y, 70, kRowHeight);
+  e->setReadOnly(true);
+  e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return e;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ ParentComboBox
+
+ParentComboBox::ParentComboBox(const char* name, QWidget* parent) : QComboBox(parent) {
+  setObjectName(name);
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setMaxVisibleItems(50);
+  items_ = new QStringListModel(this);
+  setModel(items_);
+  // Every item is one line of the same height: the list need not measure
+  // each of them.
+  if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+}
+
+void ParentComboBox::setItemTexts(const QStringList& items) {
+  const QString typed = currentText();
+  items_->setStringList(items);
+  setCurrentIndex(findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive));
+  setEditText(typed);
+}
+
+void ParentComboBox::showPopup() {
+  if (onDropDown) {
+    try {
+      onDropDown();
+    } catch (const std::exception& e) {
+      showException(e);
+      return;
+    }
+  }
+  QComboBox::showPopup();
+}
+
+// -------------------------------------------------------------------- TForm3
+
+TForm3::TForm3() : QWidget(nullptr) {
+  setObjectName("Form3");
+  // Left only through Validation or Cancel: no close box.
+  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFixedSize(792, 612);
+
+  // Left column: names and the first descriptive fields.
+  struct Row {
+    QLabel** label;
+    const char* labelName;
+    DBEdit** edit;
+    const char* editName;
+    int width;
+  };
+  const Row left[] = {
+      {&Label1, "Label1", &DBEdit1, "DBEdit1", 250},  {&Label2, "Label2", &DBEdit2, "DBEdit2", 250},
+      {&Label3, "Label3", &DBEdit3, "DBEdit3", 250},  {&Label4, "Label4", &DBEdit4, "DBEdit4", 100},
+      {&Label5, "Label5", &DBEdit5, "DBEdit5", 250},  {&Label6, "Label6", nullptr, nullptr, 0},
+      {&Label7, "Label7", &DBEdit7, "DBEdit7", 50},   {&Label8, "Label8", &DBEdit8, "DBEdit8", 250},
+      {&Label9, "Label9", &DBEdit9, "DBEdit9", 180},  {&Label10, "Label10", &DBEdit10, "DBEdit10", 180},
+      {&Label11, "Label11", &DBEdit11, "DBEdit11", 100},
+      {&Label12, "Label12", &DBEdit12, "DBEdit12", 100},
+  };
+  int y = 12;
+  for (const Row& r : left) {
+    *r.label = fieldLabel(this, r.labelName, kLeftLabel, y);
+    if (r.edit) *r.edit = fieldEdit(this, r.editName, kLeftBox, y, r.width);
+    y += 27;
+  }
+  const int sexY = 12 + 5 * 27;
+  DBComboBox1 = new DBComboBox("DBComboBox1", this);
+  DBComboBox1->addItems({"S", "P", "H", "?"});
+  DBComboBox1->setGeometry(kLeftBox, sexY, 50, kRowHeight);
+  Label34 = makeLabel(this, "Label34", "Staminate Pistellate Hermaphrodite", kLeftBox + 58, sexY + 3,
+                      220, 16);
+  setTextColor(Label34, Qt::blue);
+
+  // Right column: the other descriptive fields and the note.
+  const Row right[] = {
+      {&Label13, "Label13", &DBEdit13, "DBEdit13", 100},
+      {&Label14, "Label14", &DBEdit14, "DBEdit14", kRightWidth},
+      {&Label15, "Label15", &DBEdit15, "DBEdit15", 100},
+      {&Label16, "Label16", &DBEdit16, "DBEdit16", 180},
+      {&Label17, "Label17", &DBEdit17, "DBEdit17", kRightWidth},
+      {&Label18, "Label18", &DBEdit18, "DBEdit18", kRightWidth},
+      {&Label19, "Label19", &DBEdit19, "DBEdit19", 100},
+      {&Label20, "Label20", &DBEdit20, "DBEdit20", kRightWidth},
+      {&Label21, "Label21", &DBEdit21, "DBEdit21", 180},
+  };
+  y = 12;
+  for (const Row& r : right) {
+    *r.label = fieldLabel(this, r.labelName, kRightLabel, y);
+    *r.edit = fieldEdit(this, r.editName, kRightBox, y, r.width);
+    y += 27;
+  }
+  BitBtn3 = makeButton(this, "BitBtn3", "Today", kRightBox + 188, 12 + 3 * 27 - 2, 92, 25,
+                       "btn_today");
+  Label22 = fieldLabel(this, "Label22", kRightLabel, y);
+  DBMemo1 = new DBMemo("DBMemo1", this);
+  DBMemo1->setGeometry(kRightBox, y, kRightWidth, 2 * 27 + kRowHeight);
+
+  // Identity and parents.
+  y = 12 + 12 * 27 + 8;
+  Label24 = fieldLabel(this, "Label24", kLeftLabel, y);
+  DBEdit22 = fieldEdit(this, "DBEdit22", kLeftBox, y, 70);
+  Label25 = fieldLabel(this, "Label25", kRightLabel, y);
+  DBEdit23 = fieldEdit(this, "DBEdit23", kRightBox, y, 70);
+  y += 34;
+  Label26 = fieldLabel(this, "Label26", kLeftLabel, y);
+  ComboBox3 = new ParentComboBox("ComboBox3", this);
+  ComboBox3->setGeometry(kLeftBox, y, kRightBox + kRightWidth - kLeftBox, kRowHeight + 2);
+  y += 27;
+  Label28 = fieldLabel(this, "Label28", kLeftLabel, y);
+  DBEdit24 = fieldEdit(this, "DBEdit24", kLeftBox, y, 70);
+  Label23 = fieldLabel(this, "Label23", kRightLabel, y);
+  RichEdit1 = familyBox(this, "RichEdit1", kRightBox, y);
+  y += 34;
+  Label27 = fieldLabel(this, "Label27", kLeftLabel, y);
+  ComboBox4 = new ParentComboBox("ComboBox4", this);
+  ComboBox4->setGeometry(kLeftBox, y, kRightBox + kRightWidth - kLeftBox, kRowHeight + 2);
+  y += 27;
+  Label29 = fieldLabel(this, "Label29", kLeftLabel, y);
+  DBEdit25 = fieldEdit(this, "DBEdit25", kLeftBox, y, 70);
+  Label30 = fieldLabel(this, "Label30", kRightLabel, y);
+  RichEdit2 = familyBox(this, "RichEdit2", kRightBox, y);
+  for (DBEdit* e : {DBEdit22, DBEdit23, DBEdit24, DBEdit25}) e->setWhiteOnBlack();
+
+  // Picture.
+  y += 34;
+  Label31 = fieldLabel(this, "Label31", kLeftLabel, y);
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName("Edit1");
+  Edit1->setGeometry(kLeftBox, y, kRightBox + kRightWidth - kLeftBox - 32, kRowHeight);
+  BitBtn4 = makeButton(this, "BitBtn4", QString(), kRightBox + kRightWidth - 26, y - 1, 26, 23,
+                       "btn_folder");
+  y += 27;
+  Label32 = fieldLabel(this, "Label32", kLeftLabel, y);
+  DBEdit6 = fieldEdit(this, "DBEdit6", kLeftBox, y, 250);
+  Label33 = fieldLabel(this, "Label33", kRightLabel, y);
+  DBEdit26 = fieldEdit(this, "DBEdit26", kRightBox, y, 180);
+
+  BitBtn1 = makeButton(this, "BitBtn1", "Validation", kRightBox + kRightWidth - 236, 568, 112, 29,
+                       "btn_ok");
+  BitBtn2 = makeButton(this, "BitBtn2", "Cancel", kRightBox + kRightWidth - 112, 568, 112, 29,
+                       "btn_cancel");
+
+  ComboBox3->onDropDown = [this] { ComboBox3DropDown(); };
+  ComboBox4->onDropDown = [this] { ComboBox4DropDown(); };
+  connect(ComboBox3, &QComboBox::activated, this, [this](int i) { guarded([&] { ComboBox3Click(i); })(); });
+  connect(ComboBox4, &QComboBox::activated, this, [this](int i) { guarded([&] { ComboBox4Click(i); })(); });
+  connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+  connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+  connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
+  connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
+
+  applyLanguage();
+  if (DM) bindData();
+}
+
+void TForm3::bindData() {
+  const std::pair<DBEdit*, const char*> bound[] = {
+      {DBEdit1, "Given"},        {DBEdit2, "Surname"},      {DBEdit3, "Prefix"},
+      {DBEdit4, "Suffix"},       {DBEdit5, "Nickname"},     {DBEdit7, "Birth_date"},
+      {DBEdit8, "Birth_place"},  {DBEdit9, "Death_date"},   {DBEdit10, "Death_place"},
+      {DBEdit11, "Burial_date"}, {DBEdit12, "Burial_place"}, {DBEdit13, "Afn"},
+      {DBEdit14, "Ssn"},         {DBEdit15, "Reference"},   {DBEdit16, "Change_date"},
+      {DBEdit17, "Description"}, {DBEdit18, "Residence"},   {DBEdit19, "Resid_date"},
+      {DBEdit20, "Resid_place"}, {DBEdit21, "Source"},      {DBEdit22, "Person_id"},
+      {DBEdit23, "Famc"},        {DBEdit24, "Father_id"},   {DBEdit25, "Mother_id"},
+      {DBEdit6, "Title_objet"},  {DBEdit26, "Form_objet"}};
+  for (const auto& [edit, field] : bound) {
+    edit->setDataField(field);
+    edit->setDataSource(DM->DataSource4);
+  }
+  DBComboBox1->setDataField("Sex");
+  DBComboBox1->setDataSource(DM->DataSource4);
+  DBMemo1->setDataField("Note");
+  DBMemo1->setDataSource(DM->DataSource4);
+}
+
+void TForm3::applyLanguage() {
+  const std::pair<QLabel*, const char*> fields[] = {
+      {Label1, "Given"},        {Label2, "Surname"},       {Label3, "Prefix"},
+      {Label4, "Suffix"},       {Label5, "Nickname"},      {Label6, "Sex"},
+      {Label7, "Birth_date"},   {Label8, "Birth_place"},   {Label9, "Death_date"},
+      {Label10, "Death_place"}, {Label11, "Burial_date"},  {Label12, "Burial_place"},
+      {Label13, "Afn"},         {Label14, "Ssn"},          {Label15, "Reference"},
+      {Label16, "Change_date"}, {Label17, "Description"},  {Label18, "Residence"},
+      {Label19, "Resid_date"},  {Label20, "Resid_place"},  {Label21, "Source"},
+      {Label22, "Note"}};
+  for (const auto& [label, field] : fields) label->setText(PersonFieldLabel(field));
+  Label23->setText(L("Pollen family", "Famille du père"));
+  Label24->setText(L("Breed id", "ID personne"));
+  Label25->setText(L("Breed family", "Famille personne"));
+  Label26->setText(L("Pollen", "Père"));
+  Label27->setText(L("Seed", "Mère"));
+  Label28->setText(L("Pollen id", "ID père"));
+  Label29->setText(L("Seed id", "ID mère"));
+  Label30->setText(L("Seed family", "Famille de la mère"));
+  Label31->setText(L("Picture file", "Fichier image"));
+  Label32->setText(L("Picture  title", "Titre image"));
+  Label33->setText(L("Picture form", "Type image"));
+  ComboBox3->setToolTip(L("Select the pollen parent in the drop-down list",
+                          "Selectionner le père dans une liste déroulante"));
+  ComboBox4->setToolTip(L("Select the seed parent in the drop-down list",
+                          "Selectionner la mère dans une liste déroulante"));
+  Edit1->setToolTip(L("Select a Jpeg or Bmp file for this breed",
+                      "Selectionner un fichier Jpeg ou Bmp pour cette personne"));
+}
+
+void TForm3::showWindow() {
+  if (isVisible()) {
+    // Already open (a second Create): fill it again for the breed now selected.
+    FormShow();
+    raise();
+    activateWindow();
+    return;
+  }
+  show();
+}
+
+void TForm3::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (e->spontaneous()) return;
+  if (!centred_) {
+    centred_ = true;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  try {
+    FormShow();
+  } catch (const std::exception& ex) {
+    showException(ex);
+  }
+}
+
+void TForm3::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  if (!e->spontaneous()) FormHide();
+}
+
+void TForm3::closeEvent(QCloseEvent* e) {
+  // The window manager's close (there is no close box) would bypass Cancel.
+  if (e->spontaneous())
+    e->ignore();
+  else
+    QWidget::closeEvent(e);
+}
+
+void TForm3::FormShow() {
+  ComboBox3->setItemTexts({});
+  ComboBox4->setItemTexts({});
+  if (!breedSelected()) return;
+  Query* q = DM->Query4;
+  // The field carries the date mask; the box shows the stored text as it is,
+  // so that the digits "Today" writes stay readable and are kept.
+  q->fieldByName("Change_date").editMask = QStringLiteral("!99 >l<ll 9999;1;?");
+  const int father = q->fieldByName("Father_id").asInteger();
+  const int mother = q->fieldByName("Mother_id").asInteger();
+  const QString file = q->fieldByName("File_objet").asString();
+  ComboBox3->setEditText(BreedReferenceTextOf(father));
+  ComboBox4->setEditText(BreedReferenceTextOf(mother));
+  RichEdit1->setText(QString::number(FatherFamilyId));
+  RichEdit2->setText(QString::number(MotherFamilyId));
+  Edit1->setText(file);
+}
+
+void TForm3::FormHide() {
+  if (PersonsView && DatabaseIsOpen) PersonsView->setEditButtonsEnabled(true);
+}
+
+void TForm3::fillParentList(ParentComboBox* box, const QString& where, const QString& unknownItem) {
+  QStringList items;
+  if (DatabaseIsOpen && DM) {
+    // A breed cannot be its own parent: the breed being edited is left out.
+    const int self = DM->Query4->active() && !DM->Query4->isEmpty()
+                         ? DM->Query4->fieldByName("Person_id").asInteger()
+                         : 0;
+    // Every row is needed at once: read them in one pass rather than list
+    // the keys and look each row up again.
+    Engine& eng = Engine::instance();
+    const Engine::Resolved sql = eng.resolve(
+        "select Person_id, Surname, Given, Birth_date from " + PersonsTableName + "\n" + where +
+            QStringLiteral("\norder by 2, 3, 4"),
+        DM->Query1->databaseName());
+    try {
+      Statement st(eng.db(), sql.sql);
+      while (st.step()) {
+        const int id = toInteger32(st.column(0));
+        if (id == self && self != 0) continue;
+        items << BreedReferenceText(displayText(st.column(2)), displayText(st.column(1)), id);
+      }
+    } catch (...) {
+      eng.release(sql.aliases);
+      throw;
+    }
+    eng.release(sql.aliases);
+  }
+  items << unknownItem;
+  box->setItemTexts(items);
+}
+
+void TForm3::ComboBox3DropDown() {
+  fillParentList(ComboBox3, QStringLiteral("where Sex <> 'F'"),
+                 QStringLiteral("*** Pollen parent unknown ***    (Breed id = 0)"));
+}
+
+void TForm3::ComboBox4DropDown() {
+  fillParentList(ComboBox4, QStringLiteral("where Sex <> 'M'"),
+                 QStringLiteral("*** Seed parent unknown ***    (Breed id = 0)"));
+}
+
+void TForm3::setParent(ParentComboBox* box, const QString& field, int index) {
+  if (!breedSelected() || index < 0) return;
+  const int id = BreedIdOfReferenceText(box->itemText(index));
+  Query* q = DM->Query4;
+  q->edit();
+  q->fieldByName(field).setAsInteger(id);
+}
+
+void TForm3::ComboBox3Click(int index) { setParent(ComboBox3, QStringLiteral("Father_id"), index); }
+
+void TForm3::ComboBox4Click(int index) { setParent(ComboBox4, QStringLiteral("Mother_id"), index); }
+
+void TForm3::BitBtn3Click() {
+  if (!breedSelected()) return;
+  // Day, month and year in digits, separated by spaces.
+  Query* q = DM->Query4;
+  q->edit();
+  q->fieldByName("Change_date").setAsString(QDate::currentDate().toString(QStringLiteral("dd MM yyyy")));
+}
+
+void TForm3::BitBtn4Click() {
+  OpenDialog& d = DM->OpenPictureDialog1;
+  d.initialDir = DatabaseDirectory;
+  d.fileName.clear();
+  d.title = L("Choose the picture file", "Choix du fichier image");
+  if (d.execute(this)) Edit1->setText(d.fileName);
+}
+
+void TForm3::BitBtn1Click() {
+  if (!breedSelected()) {
+    // Nothing left to validate (the database was closed or the breed deleted).
+    hide();
+    return;
+  }
+  Query* q = DM->Query4;
+  if (DBComboBox1->currentText().isEmpty()) {
+    q->edit();
+    q->fieldByName("Sex").setAsString(QStringLiteral("?"));
+  }
+  processMessages();
+  const int father = q->fieldByName("Father_id").asInteger();
+  const int mother = q->fieldByName("Mother_id").asInteger();
+  const int family = FamilyOfParents(*DM, father, mother);
+  q->edit();
+  q->fieldByName("Famc").setAsInteger(family);
+  q->fieldByName("File_objet").setAsString(Edit1->text());
+  PersonEditMode = 1;
+  try {
+    q->post();
+  } catch (const std::exception&) {
+    showMessage(QStringLiteral("Post Error, update person"));
+  }
+  hide();
+  RefreshPedigree();
+}
+
+void TForm3::BitBtn2Click() {
+  if (!DatabaseIsOpen || !DM || !DM->Query4->active()) {
+    hide();
+    return;
+  }
+  Query* q = DM->Query4;
+  q->cancelUpdates();
+  if (PersonEditMode == 2) {
+    // The breed made by Create goes again, wherever the selection is now.
+    bool removed = true;
+    if (NewPersonId > 0 && q->locate(QStringLiteral("Person_id"), NewPersonId, LocateOptions))
+      removed = DeleteCurrentBreed();
+    if (removed)
+      MaxPersonId = MaxPersonId - 1;
+    else
+      showMessage(QStringLiteral("Post Error, delete person"));
+    NewPersonId = 0;
+  }
+  hide();
+}
+
+}  // namespace vdl

@@ -1,0 +1,219 @@
+#include "views/fs3.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include "platform/controls.h"
+#include "platform/dbcontrols.h"
+#include "platform/system.h"
+#include "shell/config.h"
+#include "store/dm.h"
+#include "store/session.h"
+#include "views/breed_text.h"
+#include "views/vocabulary.h"
+
+namespace vdl {
+
+namespace {
+
+constexpr int kRow = 22;
+constexpr int kLeftLabel = 8, kLeftText = 116, kRightLabel = 388, kRightText = 496;
+
+QLabel* caption(QWidget* w, const char* name, int x, int y) {
+  return makeLabel(w, name, QString(), x, y + 2, 104, 16);
+}
+
+DBText* fieldText(QWidget* w, const char* name, int x, int y, int width) {
+  auto* t = new DBText(name, w);
+  t->setGeometry(x, y, width, 19);
+  t->setFrameShape(QFrame::Panel);
+  t->setFrameShadow(QFrame::Sunken);
+  t->setTextFormat(Qt::PlainText);
+  setBackground(t, Qt::white);
+  return t;
+}
+
+DBEdit* idBox(QWidget* w, const char* name, int x, int y) {
+  auto* e = new DBEdit(name, w);
+  e->setGeometry(x, y, 70, 20);
+  e->setWhiteOnBlack();
+  return e;
+}
+
+QLineEdit* familyBox(QWidget* w, const char* name, int x, int y) {
+  auto* e = new QLineEdit(w);
+  e->setObjectName(name);
+  e->setGeometry(x, y, 70, 20);
+  e->setReadOnly(true);
+  e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return e;
+}
+
+QLabel* parentText(QWidget* w, const char* name, int x, int y) {
+  QLabel* l = makeLabel(w, name, QString(), x, y + 2, 630, 16);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  l->setTextFormat(Qt::PlainText);
+  setTextColor(l, rgb(128, 0, 0));
+  return l;
+}
+
+}  // namespace
+
+TForm4::TForm4() : QWidget(nullptr) {
+  setObjectName("Form4");
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
+  // Shown while a mouse button is held on the pedigree: it must not take the focus.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFixedSize(776, 580);
+
+  struct Row {
+    QLabel** label;
+    const char* labelName;
+    DBText** text;
+    const char* textName;
+  };
+  const Row left[] = {
+      {&Label1, "Label1", &DBText1, "DBText1"},    {&Label2, "Label2", &DBText2, "DBText2"},
+      {&Label3, "Label3", &DBText3, "DBText3"},    {&Label4, "Label4", &DBText4, "DBText4"},
+      {&Label5, "Label5", &DBText5, "DBText5"},    {&Label6, "Label6", &DBText6, "DBText6"},
+      {&Label7, "Label7", &DBText7, "DBText7"},    {&Label8, "Label8", &DBText8, "DBText8"},
+      {&Label9, "Label9", &DBText9, "DBText9"},    {&Label10, "Label10", &DBText10, "DBText10"},
+      {&Label11, "Label11", &DBText11, "DBText11"}, {&Label12, "Label12", &DBText12, "DBText12"}};
+  const Row right[] = {
+      {&Label13, "Label13", &DBText13, "DBText13"}, {&Label14, "Label14", &DBText14, "DBText14"},
+      {&Label15, "Label15", &DBText15, "DBText15"}, {&Label16, "Label16", &DBText16, "DBText16"},
+      {&Label17, "Label17", &DBText17, "DBText17"}, {&Label18, "Label18", &DBText18, "DBText18"},
+      {&Label19, "Label19", &DBText19, "DBText19"}, {&Label20, "Label20", &DBText20, "DBText20"},
+      {&Label21, "Label21", &DBText21, "DBText21"}};
+  int y = 8;
+  for (const Row& r : left) {
+    *r.label = caption(this, r.labelName, kLeftLabel, y);
+    *r.text = fieldText(this, r.textName, kLeftText, y, 260);
+    y += kRow;
+  }
+  y = 8;
+  for (const Row& r : right) {
+    *r.label = caption(this, r.labelName, kRightLabel, y);
+    *r.text = fieldText(this, r.textName, kRightText, y, 272);
+    y += kRow;
+  }
+  Label22 = caption(this, "Label22", kRightLabel, y);
+  DBMemo1 = new DBMemo("DBMemo1", this);
+  DBMemo1->setReadOnly(true);
+  DBMemo1->setGeometry(kRightText, y, 272, 3 * kRow - 3);
+
+  y = 8 + 12 * kRow + 10;
+  Label24 = caption(this, "Label24", kLeftLabel, y);
+  DBEdit22 = idBox(this, "DBEdit22", kLeftText, y);
+  Label25 = caption(this, "Label25", kRightLabel, y);
+  DBEdit23 = idBox(this, "DBEdit23", kRightText, y);
+  y += 30;
+  Label26 = caption(this, "Label26", kLeftLabel, y);
+  Label32 = parentText(this, "Label32", kLeftText, y);
+  y += kRow + 2;
+  Label28 = caption(this, "Label28", kLeftLabel, y);
+  DBEdit24 = idBox(this, "DBEdit24", kLeftText, y);
+  Label30 = caption(this, "Label30", kRightLabel, y);
+  RichEdit1 = familyBox(this, "RichEdit1", kRightText, y);
+  y += 30;
+  Label27 = caption(this, "Label27", kLeftLabel, y);
+  Label33 = parentText(this, "Label33", kLeftText, y);
+  y += kRow + 2;
+  Label29 = caption(this, "Label29", kLeftLabel, y);
+  DBEdit25 = idBox(this, "DBEdit25", kLeftText, y);
+  Label31 = caption(this, "Label31", kRightLabel, y);
+  RichEdit2 = familyBox(this, "RichEdit2", kRightText, y);
+
+  y += 32;
+  Label23 = caption(this, "Label23", kLeftLabel, y);
+  QFont bold = Label23->font();
+  bold.setBold(true);
+  Label23->setFont(bold);
+  DBGrid1 = new DBGrid("DBGrid1", this);
+  DBGrid1->setGeometry(kLeftLabel, y + 20, 760, height() - y - 28);
+  DBGrid1->setColumns({{"Form", "Form", 35, true, {}},
+                       {"File_name", "File name", 125, true, {}},
+                       {"Title", "Title", 171, true, {}},
+                       {"Note", "Note", 140, true, {}},
+                       {"Person_id", "Breed id", 64, false, {}}});
+  DBGrid1->setGridReadOnly(true);
+
+  applyLanguage();
+  if (DM) bindData();
+}
+
+void TForm4::bindData() {
+  const std::pair<DBText*, const char*> texts[] = {
+      {DBText1, "Given"},        {DBText2, "Surname"},      {DBText3, "Prefix"},
+      {DBText4, "Suffix"},       {DBText5, "Nickname"},     {DBText6, "Sex"},
+      {DBText7, "Birth_date"},   {DBText8, "Birth_place"},  {DBText9, "Death_date"},
+      {DBText10, "Death_place"}, {DBText11, "Burial_date"}, {DBText12, "Burial_place"},
+      {DBText13, "Afn"},         {DBText14, "Ssn"},         {DBText15, "Reference"},
+      {DBText16, "Change_date"}, {DBText17, "Description"}, {DBText18, "Residence"},
+      {DBText19, "Resid_date"},  {DBText20, "Resid_place"}, {DBText21, "Source"}};
+  for (const auto& [text, field] : texts) {
+    text->setDataField(field);
+    text->setDataSource(DM->DataSource4);
+  }
+  const std::pair<DBEdit*, const char*> ids[] = {
+      {DBEdit22, "Person_id"}, {DBEdit23, "Famc"}, {DBEdit24, "Father_id"}, {DBEdit25, "Mother_id"}};
+  for (const auto& [edit, field] : ids) {
+    edit->setDataField(field);
+    edit->setDataSource(DM->DataSource4);
+  }
+  DBMemo1->setDataField("Note");
+  DBMemo1->setDataSource(DM->DataSource4);
+  DBGrid1->setDataSource(DM->DataSource9);
+}
+
+void TForm4::applyLanguage() {
+  const std::pair<QLabel*, const char*> fields[] = {
+      {Label1, "Given"},        {Label2, "Surname"},       {Label3, "Prefix"},
+      {Label4, "Suffix"},       {Label5, "Nickname"},      {Label6, "Sex"},
+      {Label7, "Birth_date"},   {Label8, "Birth_place"},   {Label9, "Death_date"},
+      {Label10, "Death_place"}, {Label11, "Burial_date"},  {Label12, "Burial_place"},
+      {Label13, "Afn"},         {Label14, "Ssn"},          {Label15, "Reference"},
+      {Label16, "Change_date"}, {Label17, "Description"},  {Label18, "Residence"},
+      {Label19, "Resid_date"},  {Label20, "Resid_place"},  {Label21, "Source"},
+      {Label22, "Note"}};
+  for (const auto& [label, field] : fields) label->setText(PersonFieldLabel(field));
+  Label23->setText(L("Multimedia", "Multimédia"));
+  Label24->setText(L("Breed id", "ID personne"));
+  Label25->setText(L("Breed family", "Famille personne"));
+  Label26->setText(L("Pollen", "Père"));
+  Label27->setText(L("Seed", "Mère"));
+  Label28->setText(L("Pollen id", "ID père"));
+  Label29->setText(L("Seed id", "ID mère"));
+  Label30->setText(L("Pollen family", "Famille du père"));
+  Label31->setText(L("Seed family", "Famille de la mère"));
+  for (int i = 0; i < DBGrid1->gridColumnCount(); ++i)
+    DBGrid1->setTitle(i, ColumnTitle(Multimedia, DBGrid1->gridColumn(i).field));
+}
+
+void TForm4::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (e->spontaneous()) return;
+  try {
+    FormShow();
+  } catch (const std::exception& ex) {
+    showException(ex);
+  }
+}
+
+void TForm4::FormShow() {
+  if (!DatabaseIsOpen || !DM || !DM->Query4->active() || DM->Query4->isEmpty()) return;
+  Query* q = DM->Query4;
+  const int father = q->fieldByName("Father_id").asInteger();
+  const int mother = q->fieldByName("Mother_id").asInteger();
+  Label32->setText(BreedReferenceTextOf(father));
+  Label33->setText(BreedReferenceTextOf(mother));
+  RichEdit1->setText(QString::number(FatherFamilyId));
+  RichEdit2->setText(QString::number(MotherFamilyId));
+}
+
+}  // namespace vdl
