@@ -1,0 +1,591 @@
+// Breed records through the real windows: the BREEDS tab, the editing
+// window and the details window.
+#include <sqlite3.h>
+
+#include <QAbstractItemView>
+#include <QDate>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "platform/controls.h"
+#include "platform/dbcontrols.h"
+#include "views/breed_text.h"
+#include "views/fs2.h"
+#include "views/fs3.h"
+#include "views/grid_ordering.h"
+#include "views/pedigree_page.h"
+#include "views/persons_page.h"
+#include "tests/views/views_fixture.h"
+
+namespace vdl::test {
+namespace {
+
+const QString kPollenUnknown = "*** Pollen parent unknown ***    (Breed id = 0)";
+const QString kSeedUnknown = "*** Seed parent unknown ***    (Breed id = 0)";
+
+class Breeds : public OpenDatabase {
+ protected:
+  void TearDown() override {
+    // A message nobody answered since the last script is a failure too.
+    for (const auto& p : seam::state().problems) ADD_FAILURE() << p.toStdString();
+    delete Form3;
+    Form3 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    OpenDatabase::TearDown();
+  }
+
+  // Opens the database and brings the BREEDS tab to the front.
+  void openBreeds(const std::vector<Breed>& breeds,
+                  const std::vector<std::tuple<int, int, int>>& families = {}) {
+    open(breeds, families);
+    Form1->PageControl1->setCurrentWidget(Form1->_persons);
+  }
+
+  PersonsPage* page() { return static_cast<PersonsPage*>(Form1->_persons); }
+  void press(QPushButton* b) {
+    ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  void type(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+
+  // Opens a parent list as the user does and picks the item with this text.
+  void choose(ParentComboBox* box, const QString& item) {
+    box->showPopup();
+    const int i = box->findText(item, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ASSERT_GE(i, 0) << item.toStdString();
+    QAbstractItemView* list = box->view();
+    list->setCurrentIndex(list->model()->index(i, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+  }
+  QStringList items(QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    return out;
+  }
+
+  QStringList rows(const QString& select) {
+    Query q("check");
+    q.setDatabaseName(data);
+    q.sql() << select;
+    q.prepare();
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+      QStringList cells;
+      for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
+      out << cells.join('|');
+    }
+    return out;
+  }
+  QStringList storedIds() { return rows("select Person_id from Orchard_P order by 1"); }
+  // Given|Sex|Famc|Father_id|Mother_id of one stored breed.
+  QString stored(int id) {
+    const QStringList r = rows(
+        QStringLiteral("select Given, Sex, Famc, Father_id, Mother_id from Orchard_P where "
+                       "Person_id = %1")
+            .arg(id));
+    return r.isEmpty() ? QStringLiteral("<none>") : r.first();
+  }
+  QStringList storedFamilies() {
+    return rows("select Family_id, Husband_id, Wife_id from Orchard_F order by 1");
+  }
+  QString storedField(int id, const char* field) {
+    const QStringList r =
+        rows(QStringLiteral("select %1 from Orchard_P where Person_id = %2").arg(field).arg(id));
+    return r.isEmpty() ? QStringLiteral("<none>") : r.first();
+  }
+
+  bool buttonsEnabled() {
+    return page()->BitBtn2->isEnabled() && page()->BitBtn3->isEnabled() &&
+           page()->BitBtn4->isEnabled();
+  }
+  bool buttonsDisabled() {
+    return !page()->BitBtn2->isEnabled() && !page()->BitBtn3->isEnabled() &&
+           !page()->BitBtn4->isEnabled();
+  }
+};
+
+// ---------------------------------------------------------- reference text
+
+TEST(BreedText, ReferenceTextChangesOnlyAsciiLetters) {
+  EXPECT_EQ(BreedReferenceText("Golden Delicious", "Usa-12", 42),
+            "golden delicious   USA-12       (Breed id = 42)");
+  EXPECT_EQ(BreedReferenceText("Élise Äpfel", "écu d'or", 7),
+            "Élise Äpfel   éCU D'OR       (Breed id = 7)");
+  EXPECT_EQ(BreedReferenceText("", "", 0), "          (Breed id = 0)");
+}
+
+TEST(BreedText, IdIsReadBackFromTheReferenceText) {
+  const std::pair<QString, int> cases[] = {
+      {"golden delicious   USA-12       (Breed id = 42)", 42},
+      {kPollenUnknown, 0},
+      {kSeedUnknown, 0},
+      {BreedReferenceText("a=b (x)", "c=d", 15), 15},  // a name holding "=" or ")"
+      {"typed by hand", 0},
+      {"x (Breed id = 12", 12},
+      {"x (Breed id = twelve)", 0},
+      {"x =", 0},
+  };
+  for (const auto& [text, id] : cases) EXPECT_EQ(BreedIdOfReferenceText(text), id) << text.toStdString();
+}
+
+// ------------------------------------------------------------- BREEDS tab
+
+TEST_F(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Cox", "ORANGE", "H"}});
+  // Positions as the grids' handlers count them: the indicator is column 0.
+  const std::vector<std::tuple<DBGrid*, int, const char*, bool>> columns = {
+      {page()->DBGrid7, 1, "Person_id", false}, {page()->DBGrid7, 2, "Given", true},
+      {page()->DBGrid7, 3, "Surname", true},    {page()->DBGrid7, 4, "Prefix", false},
+      {page()->DBGrid7, 6, "Nickname", false},  {page()->DBGrid7, 7, "Sex", true},
+      {page()->DBGrid7, 13, "Burial_place", true}, {page()->DBGrid8, 1, "Afn", true},
+      {page()->DBGrid8, 4, "Change_date", true}, {page()->DBGrid8, 12, "Title_objet", true}};
+  for (const auto& [grid, pos, field, visible] : columns) {
+    EXPECT_EQ(grid->gridColumn(pos - 1).field, field) << grid->objectName().toStdString() << pos;
+    EXPECT_EQ(!grid->isColumnHidden(pos - 1), visible) << field;
+  }
+  EXPECT_EQ(page()->DBGrid7->gridColumnCount(), 13);
+  EXPECT_EQ(page()->DBGrid8->gridColumnCount(), 12);
+  EXPECT_EQ(page()->DBGrid7->titleColor(2), QColor(Qt::green)) << "designator order at open";
+  EXPECT_EQ(page()->DBGrid7->titleColor(1), buttonFace());
+
+  // Both grids show the selected breed, in the designator order.
+  EXPECT_EQ(page()->DBGrid7->model()->rowCount(), 3);
+  EXPECT_EQ(page()->DBGrid7->model()->index(0, 1).data().toString(), "Fuji");
+  select(1);
+  EXPECT_EQ(page()->DBGrid7->currentIndex().row(), 2);
+  EXPECT_EQ(page()->DBGrid8->currentIndex().row(), 2);
+
+  // A data row of the upper grid refreshes the pedigree; one of the lower does not.
+  auto clickRow = [](DBGrid* g, int row) {
+    const QRect cell = g->visualRect(g->model()->index(row, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  clickRow(page()->DBGrid7, 1);
+  EXPECT_EQ(CurrentPersonId, 3);
+  clickRow(page()->DBGrid8, 0);
+  EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 2);
+  EXPECT_EQ(CurrentPersonId, 3);
+  // A title of the lower grid orders the list.
+  const int season = page()->DBGrid8->columnViewportPosition(0) + 5;
+  QTest::mouseClick(page()->DBGrid8->horizontalHeader()->viewport(), Qt::RightButton, {},
+                    QPoint(season, 5));
+  EXPECT_EQ(DM->Query4->sql().last(), "order by 14 DESC");
+}
+
+TEST_F(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamily) {
+  openBreeds({});
+  EXPECT_TRUE(buttonsEnabled());
+  press(page()->BitBtn3);
+  EXPECT_EQ(storedIds(), QStringList({"1"})) << "the new breed is written at once";
+  ASSERT_TRUE(Form3->isVisible());
+  EXPECT_EQ(Form3->windowTitle(), "Insert a new person in the database");
+  EXPECT_EQ(Form3->DBEdit22->text(), "1");
+  EXPECT_TRUE(buttonsEnabled()) << "Create leaves the buttons enabled";
+
+  type(Form3->DBEdit1, "Zephyr");
+  EXPECT_EQ(Form3->DBComboBox1->currentText(), "");
+  press(Form3->BitBtn1);
+  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_EQ(stored(1), "Zephyr|?|1||") << "empty sex stored as ?";
+  EXPECT_EQ(storedFamilies(), QStringList({"1|0|0"}));
+  EXPECT_EQ(text("Label43"), "Zephyr   ") << "the pedigree shows the validated breed";
+
+  // A second breed without parents shares the (0, 0) family.
+  press(page()->BitBtn3);
+  EXPECT_EQ(Form3->DBEdit22->text(), "2");
+  press(Form3->BitBtn1);
+  EXPECT_EQ(stored(2), "|?|1||");
+  EXPECT_EQ(storedFamilies(), QStringList({"1|0|0"}));
+  EXPECT_EQ(MaxPersonId, 2);
+  EXPECT_EQ(MaxFamilyId, 1);
+}
+
+TEST_F(Breeds, CreateThenCancelRemovesTheNewBreedAndGivesItsIdBack) {
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Cox", "ORANGE", "H"}});
+  press(page()->BitBtn3);
+  EXPECT_EQ(storedIds(), QStringList({"1", "2", "3", "4"}));
+  type(Form3->DBEdit1, "Typed");
+  press(Form3->BitBtn2);
+  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_EQ(storedIds(), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(MaxPersonId, 3);
+  EXPECT_EQ(DM->Query4->recordCount(), 3);
+
+  // The window is modeless: another breed may be selected meanwhile. Cancel
+  // still removes the created breed, not the selected one.
+  press(page()->BitBtn3);
+  EXPECT_EQ(Form3->DBEdit22->text(), "4") << "id given back";
+  select(1);
+  press(Form3->BitBtn2);
+  EXPECT_EQ(storedIds(), QStringList({"1", "2", "3"}));
+  EXPECT_EQ(MaxPersonId, 3);
+}
+
+TEST_F(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
+  openBreeds({{1, "Gala", "ROYAL", "P"}});
+  select(1);
+  press(page()->BitBtn2);
+  ASSERT_TRUE(Form3->isVisible());
+  EXPECT_EQ(Form3->windowTitle(), "  Gala   ROYAL");
+  EXPECT_EQ(PersonEditMode, 1);
+  EXPECT_TRUE(buttonsDisabled());
+  EXPECT_EQ(Form3->DBComboBox1->currentText(), "P");
+  EXPECT_EQ(Form3->DBEdit1->text(), "Gala");
+  type(Form3->DBEdit1, "Gala Must");
+  press(Form3->BitBtn2);
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_EQ(stored(1), "Gala|P|0|0|0") << "Cancel discards the typing";
+
+  press(page()->BitBtn2);
+  type(Form3->DBEdit2, "ROYAL GALA");
+  press(Form3->BitBtn1);
+  EXPECT_TRUE(buttonsEnabled());
+  EXPECT_EQ(storedField(1, "Surname"), "ROYAL GALA");
+  EXPECT_EQ(stored(1), "Gala|P|1|0|0") << "sex kept";
+}
+
+TEST_F(Breeds, ParentListsOfferEveryOtherBreedAndTheUnknownItem) {
+  openBreeds({{1, "Gala", "ROYAL", "S"},
+              {2, "Fuji", "NAGA", "P"},
+              {3, "Cross", "CR", "H"},
+              {4, "Élise", "écu", ""},
+              {5, "Alpha", "NAGA", "H", 0, 0, 0, "1990"},
+              {6, "Alpha", "NAGA", "S", 0, 0, 0, "1980"}});
+  select(3);
+  press(page()->BitBtn2);
+  Form3->ComboBox3->showPopup();
+  // Designator, breed name, year; the edited breed itself is left out.
+  const QStringList expected = {"alpha   NAGA       (Breed id = 6)",
+                                "alpha   NAGA       (Breed id = 5)",
+                                "fuji   NAGA       (Breed id = 2)",
+                                "gala   ROYAL       (Breed id = 1)",
+                                "Élise   éCU       (Breed id = 4)"};
+  EXPECT_EQ(items(Form3->ComboBox3), expected + QStringList{kPollenUnknown});
+  Form3->ComboBox3->hidePopup();
+  Form3->ComboBox4->showPopup();
+  EXPECT_EQ(items(Form3->ComboBox4), expected + QStringList{kSeedUnknown});
+  Form3->ComboBox4->hidePopup();
+  EXPECT_EQ(Form3->ComboBox3->maxVisibleItems(), 50);
+
+  // Typing in the box changes no field; only a chosen item does.
+  type(Form3->ComboBox3->lineEdit(), "gala   ROYAL       (Breed id = 1");
+  EXPECT_EQ(DM->Query4->fieldByName("Father_id").asInteger(), 0);
+  choose(Form3->ComboBox3, "Élise   éCU       (Breed id = 4)");
+  EXPECT_EQ(Form3->DBEdit24->text(), "4");
+  EXPECT_EQ(Form3->ComboBox3->currentText(), "Élise   éCU       (Breed id = 4)");
+  press(Form3->BitBtn2);
+}
+
+TEST_F(Breeds, ChosenParentsSetTheIdsAndTheFamilyOfThePair) {
+  openBreeds({{1, "Gala", "ROYAL", "S"},
+              {2, "Fuji", "NAGA", "P"},
+              {3, "Cross", "CR", "H"},
+              {4, "Other", "OT", "S", 7, 1, 2}},
+             // Two families of the same pair: the first one counts.
+             {{7, 1, 2}, {3, 1, 2}, {5, 2, 1}});
+  select(3);
+  press(page()->BitBtn2);
+  EXPECT_EQ(Form3->ComboBox3->currentText(), "");
+  choose(Form3->ComboBox3, "gala   ROYAL       (Breed id = 1)");
+  choose(Form3->ComboBox4, "fuji   NAGA       (Breed id = 2)");
+  EXPECT_EQ(Form3->DBEdit24->text(), "1");
+  EXPECT_EQ(Form3->DBEdit25->text(), "2");
+  press(Form3->BitBtn1);
+  EXPECT_EQ(stored(3), "Cross|H|7|1|2");
+  EXPECT_EQ(storedFamilies(), QStringList({"3|1|2", "5|2|1", "7|1|2"})) << "no family added";
+  EXPECT_EQ(text("Label37"), "Gala   ROYAL") << "pedigree refreshed";
+  EXPECT_EQ(text("Label40"), "Fuji   NAGA");
+
+  // The window shows the parents when it opens again; an unknown seed parent
+  // gives a new family for the pair (1, 0).
+  press(page()->BitBtn2);
+  EXPECT_EQ(Form3->ComboBox3->currentText(), "gala   ROYAL       (Breed id = 1)");
+  EXPECT_EQ(Form3->ComboBox4->currentText(), "fuji   NAGA       (Breed id = 2)");
+  EXPECT_EQ(Form3->RichEdit1->text(), QString::number(FatherFamilyId));
+  choose(Form3->ComboBox4, kSeedUnknown);
+  EXPECT_EQ(Form3->DBEdit25->text(), "0");
+  press(Form3->BitBtn1);
+  EXPECT_EQ(stored(3), "Cross|H|8|1|0");
+  EXPECT_EQ(storedFamilies(), QStringList({"3|1|2", "5|2|1", "7|1|2", "8|1|0"}));
+  EXPECT_EQ(MaxFamilyId, 8);
+}
+
+TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Kid", "KI", "H", 1, 1, 2}},
+             {{1, 1, 2}});
+  select(1);
+  {
+    ScriptedDialogs d;
+    d.answer(mbCancel);
+    press(page()->BitBtn4);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+    EXPECT_EQ(d.lastMessage().buttons, MsgButtons(mbYes | mbCancel));
+  }
+  EXPECT_EQ(storedIds(), QStringList({"1", "2", "3"}));
+  {
+    ScriptedDialogs d;
+    d.answer(mbYes);
+    press(page()->BitBtn4);
+  }
+  EXPECT_EQ(storedIds(), QStringList({"2", "3"}));
+  EXPECT_EQ(stored(3), "Kid|H|1|1|2");
+  EXPECT_EQ(storedFamilies(), QStringList({"1|1|2"}));
+  EXPECT_EQ(MaxPersonId, 3);
+
+  // Down to the last breed: with nothing left to post the deletion is
+  // committed directly.
+  for (int id : {2, 3}) {
+    select(id);
+    ScriptedDialogs d;
+    d.answer(mbYes);
+    press(page()->BitBtn4);
+  }
+  EXPECT_TRUE(storedIds().isEmpty());
+  EXPECT_EQ(DM->Query4->recordCount(), 0);
+  EXPECT_FALSE(DM->Query4->updatesPending());
+}
+
+TEST_F(Breeds, TodayAndThePictureAreKeptThroughValidation) {
+  openBreeds({{1, "Gala", "ROYAL", "P", 0, 0, 0, "", "", "", "", "old.jpg"}});
+  select(1);
+  press(page()->BitBtn2);
+  EXPECT_EQ(Form3->Edit1->text(), "old.jpg");
+
+  press(Form3->BitBtn3);
+  const QString today = QDate::currentDate().toString("dd MM yyyy");
+  EXPECT_EQ(Form3->DBEdit16->text(), today);
+  EXPECT_TRUE(QRegularExpression("^\\d\\d \\d\\d \\d{4}$").match(today).hasMatch());
+
+  const QString picture = data + "gala.jpg";
+  {
+    ScriptedDialogs d;
+    d.pick("").pick(picture);
+    press(Form3->BitBtn4);
+    EXPECT_EQ(Form3->Edit1->text(), "old.jpg") << "a cancelled choice changes nothing";
+    press(Form3->BitBtn4);
+    ASSERT_EQ(d.state().fileDialogs.size(), 2u);
+    EXPECT_EQ(d.state().fileDialogs[1].title, "Choose the picture file");
+    EXPECT_EQ(d.state().fileDialogs[1].filter,
+              "Jpeg + Bitmap|*.jpg;*.bmp|Jpeg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp");
+    EXPECT_EQ(d.state().fileDialogs[1].initialDir, DatabaseDirectory);
+  }
+  EXPECT_EQ(Form3->Edit1->text(), picture);
+  press(Form3->BitBtn1);
+  EXPECT_EQ(storedField(1, "Change_date"), today);
+  EXPECT_EQ(storedField(1, "File_objet"), picture);
+
+  // The box shows the stored date as it was written.
+  press(page()->BitBtn2);
+  EXPECT_EQ(Form3->DBEdit16->text(), today);
+  EXPECT_EQ(Form3->Edit1->text(), picture);
+  press(Form3->BitBtn2);
+}
+
+// -------------------------------------------------------------- messages
+
+// Refusals written into the breeds table so that posts fail as a damaged or
+// locked table would make them fail.
+void addRefusals(const QString& file) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+  const char* sql =
+      "CREATE TRIGGER refuse_update BEFORE UPDATE ON PERSONS WHEN NEW.Given = 'refused' "
+      "BEGIN SELECT RAISE(ABORT, 'update refused'); END;"
+      "CREATE TRIGGER refuse_delete BEFORE DELETE ON PERSONS "
+      "WHEN OLD.Given = 'kept' OR OLD.Person_id >= 90 "
+      "BEGIN SELECT RAISE(ABORT, 'delete refused'); END;";
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
+  addRefusals(data + "Orchard_P.db");
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "kept", "KE", "P"}});
+  struct Texts {
+    char language;
+    QString confirm, createCaption, insertError, deleteError, pictureTitle;
+  };
+  const Texts languages[] = {
+      {'E',
+       "The currently selected record will be destroyed\nALL DATA WILL DEFINITELY BE LOST.\n\n"
+       "                        Proceed ?",
+       "Insert a new person in the database", "Post Error, insert person",
+       "Post Error, delete person", "Choose the picture file"},
+      {'F',
+       "L'enregistrement selectionné va etre supprimé\nLes données correspondantes seront "
+       "definitivement perdues\n\nContinuer ?",
+       "Insertion d'une nouvelle personne dans la base de données",
+       "Erreur Post durant insertion personne", "Erreur Post durant suppression personne",
+       "Choix du fichier image"},
+  };
+  QStringList ids = {"1", "2"};
+  int refusedId = 90;
+  for (const Texts& t : languages) {
+    SCOPED_TRACE(t.language);
+    Language = t.language;
+
+    // Delete refused by the table: confirmation, then the error.
+    select(2);
+    {
+      ScriptedDialogs d;
+      d.answer(mbYes).answer(mbOK);
+      press(page()->BitBtn4);
+      ASSERT_EQ(d.messages().size(), 2u);
+      EXPECT_EQ(d.messages()[0].text, t.confirm);
+      EXPECT_EQ(d.messages()[1].kind, MsgKind::Plain);
+      EXPECT_EQ(d.messages()[1].text, t.deleteError);
+    }
+    EXPECT_EQ(storedIds(), ids);
+    DM->Query4->cancelUpdates();
+
+    // Modification refused: the window still closes and the view refreshes.
+    select(1);
+    press(page()->BitBtn2);
+    type(Form3->DBEdit1, "refused");
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      press(Form3->BitBtn1);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, "Post Error, update person");
+    }
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(stored(1), "Gala|S|0|0|0");
+    DM->Query4->cancelUpdates();
+
+    // A creation on an id already taken (a stale counter): the error, the
+    // window still opens, and nothing of the refused record stays behind.
+    MaxPersonId = 0;
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      press(page()->BitBtn3);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, t.insertError);
+    }
+    EXPECT_TRUE(Form3->isVisible());
+    EXPECT_EQ(Form3->windowTitle(), t.createCaption);
+    EXPECT_EQ(DM->Query4->recordCount(), ids.size());
+    EXPECT_FALSE(DM->Query4->updatesPending());
+    {
+      ScriptedDialogs d;
+      d.pick("");
+      press(Form3->BitBtn4);
+      EXPECT_EQ(d.state().fileDialogs[0].title, t.pictureTitle);
+    }
+    press(Form3->BitBtn2);
+    EXPECT_EQ(storedIds(), ids);
+    EXPECT_EQ(stored(1), "Gala|S|0|0|0");
+
+    // Cancelling a creation whose removal is refused keeps the counter.
+    MaxPersonId = refusedId - 1;
+    press(page()->BitBtn3);
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      press(Form3->BitBtn2);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, "Post Error, delete person");
+    }
+    EXPECT_EQ(MaxPersonId, refusedId);
+    EXPECT_FALSE(Form3->isVisible());
+    DM->Query4->cancelUpdates();
+    ids << QString::number(refusedId++);
+    EXPECT_EQ(storedIds(), ids);
+  }
+}
+
+TEST_F(Breeds, FixedTextsInBothLanguages) {
+  openBreeds({});
+  struct Case {
+    std::function<QString()> shown;
+    QString english, french;
+  };
+  auto title = [](DBGrid* g, const char* field) {
+    return [g, field] { return g->gridColumn(g->columnOfField(field)).title; };
+  };
+  auto label = [](QWidget* w, const char* name) {
+    return [w, name] { return w->findChild<QLabel*>(name)->text(); };
+  };
+  auto hint = [](QWidget* w) { return [w] { return w->toolTip(); }; };
+  auto caption = [](QPushButton* b) { return [b] { return b->text(); }; };
+  const Case cases[] = {
+      {title(page()->DBGrid7, "Given"), "Variety", "Prénom"},
+      {title(page()->DBGrid7, "Prefix"), "Species ", "Préfixe"},
+      {title(page()->DBGrid7, "Birth_date"), "Year", "Date naissance"},
+      {title(page()->DBGrid7, "Burial_place"), "Vigor", "Lieu inhumation"},
+      {title(page()->DBGrid8, "Afn"), "Season", "Afn"},
+      {title(page()->DBGrid8, "Change_date"), "Change date", "Date modification"},
+      {title(page()->DBGrid8, "Title_objet"), "Title object", "Titre objet"},
+      {hint(page()->DBGrid8),
+       "Left or right click on one of the column captions to order-up this list",
+       "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"},
+      {caption(page()->BitBtn2), "Modify", "Modifier"},
+      {caption(page()->BitBtn3), "Create", "Créer"},
+      {caption(page()->BitBtn4), "Delete", "Détruire"},
+      {hint(page()->BitBtn4), "Delete selected breed", "Détruire la personne selectionnée"},
+      {label(Form3, "Label7"), "Year", "Date de naissance"},
+      {label(Form3, "Label19"), "Hardiness", "Dates résidence"},
+      {label(Form3, "Label23"), "Pollen family", "Famille du père"},
+      {label(Form3, "Label30"), "Seed family", "Famille de la mère"},
+      {label(Form3, "Label32"), "Picture  title", "Titre image"},
+      {label(Form3, "Label34"), "Staminate Pistellate Hermaphrodite",
+       "Staminate Pistellate Hermaphrodite"},
+      {hint(Form3->ComboBox4), "Select the seed parent in the drop-down list",
+       "Selectionner la mère dans une liste déroulante"},
+      {hint(Form3->Edit1), "Select a Jpeg or Bmp file for this breed",
+       "Selectionner un fichier Jpeg ou Bmp pour cette personne"},
+      {label(Form4, "Label15"), "Bud break", "Référence"},
+      {label(Form4, "Label23"), "Multimedia", "Multimédia"},
+      {label(Form4, "Label30"), "Pollen family", "Famille du père"},
+      {label(Form4, "Label31"), "Seed family", "Famille de la mère"},
+      {title(Form4->DBGrid1, "File_name"), "File name", "Fichier"},
+  };
+  for (char language : {'E', 'F'}) {
+    Language = language;
+    Form1->ApplyLanguage();
+    for (const Case& c : cases)
+      EXPECT_EQ(c.shown(), language == 'F' ? c.french : c.english) << c.english.toStdString();
+  }
+}
+
+// ---------------------------------------------------------- details window
+
+TEST_F(Breeds, DetailsWindowShowsTheBreedAndItsParents) {
+  openBreeds({{1, "Gala", "ROYAL", "S", 2},
+              {2, "Élise", "écu", "P"},
+              {3, "Cross", "CR", "H", 1, 1, 2, "2004", "France"},
+              {4, "Lost", "LO", "S", 0, 77, 0}},
+             {{1, 1, 2}, {2, 0, 0}});
+  select(3);
+  Form4->show();
+  EXPECT_EQ(Form4->Label32->text(), "gala   ROYAL       (Breed id = 1)");
+  EXPECT_EQ(Form4->Label33->text(), "Élise   éCU       (Breed id = 2)");
+  EXPECT_EQ(Form4->RichEdit1->text(), "2");
+  EXPECT_EQ(Form4->RichEdit2->text(), "0");
+  EXPECT_EQ(Form4->DBText1->text(), "Cross");
+  EXPECT_EQ(Form4->DBText7->text(), "2004");
+  EXPECT_EQ(Form4->DBEdit22->text(), "3");
+  EXPECT_EQ(Form4->DBEdit24->text(), "1");
+  Form4->hide();
+
+  // A parent id that names no breed shows nothing.
+  select(4);
+  Form4->show();
+  EXPECT_EQ(Form4->Label32->text(), "");
+  EXPECT_EQ(Form4->Label33->text(), "");
+  EXPECT_EQ(Form4->DBEdit24->text(), "77");
+  Form4->hide();
+}
+
+}  // namespace
+}  // namespace vdl::test
