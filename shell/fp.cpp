@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "shell/config.h"
 #include "shell/database_commands.h"
+#include "store/backup.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
 #include "views/fs2.h"
@@ -111,6 +112,10 @@ TForm1::TForm1() {
   connect(ToolButton6, &QToolButton::clicked, this, guarded(CreateDatabaseCommand));
   connect(ToolButton12, &QToolButton::clicked, this, guarded(RenameDatabaseCommand));
   connect(ToolButton9, &QToolButton::clicked, this, guarded(DestroyDatabaseCommand));
+  connect(ToolButton13, &QToolButton::clicked, this,
+          guarded([this] { BackupDatabase({DatabaseDirectory, Language == 'F', this}); }));
+  connect(ToolButton14, &QToolButton::clicked, this,
+          guarded([this] { RestoreDatabase({DatabaseDirectory, Language == 'F', this}); }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -281,7 +286,9 @@ void TForm1::PageControl1Change(int index) {
   markTab(page);
   if (page == _pedigree) {
     setStatus(QString(), Qt::red);
-    if (DatabaseIsOpen && DM && DM->Table1->recordCount() > 0) RefreshPedigree();
+    // The breed query, not the table component, knows of breeds added since the open.
+    if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
+      RefreshPedigree();
   }
 }
 

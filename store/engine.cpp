@@ -172,6 +172,9 @@ QString Engine::attach(const QString& file) {
   try {
     exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(alias));
     exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(alias));
+    // Lists are read in index order, not storage order: a page cache of a
+    // few megabytes per table keeps those reads from thrashing.
+    exec(QStringLiteral("PRAGMA %1.cache_size=-16384").arg(alias));
     Statement st(db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table' "
                                      "ORDER BY rowid LIMIT 1")
                           .arg(alias));

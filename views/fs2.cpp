@@ -413,6 +413,9 @@ void TForm3::BitBtn1Click() {
   const int family = FamilyOfParents(*DM, father, mother);
   q->edit();
   q->fieldByName("Famc").setAsInteger(family);
+  // An unknown parent is stored as 0, never left blank.
+  q->fieldByName("Father_id").setAsInteger(father);
+  q->fieldByName("Mother_id").setAsInteger(mother);
   q->fieldByName("File_objet").setAsString(Edit1->text());
   PersonEditMode = 1;
   try {

@@ -241,5 +241,38 @@ TEST_F(Databases, DestroyClosesTheOpenDatabaseFirstAndAsks) {
   EXPECT_TRUE(DatabaseName.isEmpty());
 }
 
+TEST_F(Databases, BackupAndRestoreFromTheToolbar) {
+  ASSERT_TRUE(makeDatabase(data, "Old_apples"));
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Old_apples.vdl").answer(mbOK);
+    click("ToolButton2");
+    click("ToolButton13");
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
+    EXPECT_EQ(d.lastMessage().text,
+              "The back-up of database\n\n\"Old apples\" \n\nhas been successfully done.");
+  }
+  ASSERT_TRUE(QFile::exists(data + "Old_apples.zip"));
+  EXPECT_FALSE(Form1->ToolButton14->isEnabled()) << "restore only without an open database";
+  click("ToolButton20");
+  ASSERT_TRUE(Form1->ToolButton14->isEnabled());
+  const QByteArray before = readAll(data + "Old_apples_P.db");
+  for (const auto& e : databaseFileSet()) QFile::remove(data + "Old_apples" + e.suffix);
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Old_apples.zip").answer(mbOK);
+    click("ToolButton14");
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text, "Restoration of backed-up database\n\n\"" + data +
+                                        "Old_apples.zip\" \n\nsuccessfully done.");
+  }
+  EXPECT_EQ(readAll(data + "Old_apples_P.db"), before);
+  ScriptedDialogs d;
+  d.pick(data + "Old_apples.vdl");
+  click("ToolButton2");
+  EXPECT_TRUE(DatabaseIsOpen);
+}
+
 }  // namespace
 }  // namespace vdl::test

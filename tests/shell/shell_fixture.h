@@ -12,6 +12,8 @@
 #include "shell/fs8.h"
 #include "store/dm.h"
 #include "store/fs5.h"
+#include "views/fs2.h"
+#include "views/fs3.h"
 #include "store/session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixtures.h"
@@ -67,6 +69,10 @@ class ProgramDir : public ::testing::Test {
     Form9 = nullptr;
     delete Form6;
     Form6 = nullptr;
+    delete Form4;
+    Form4 = nullptr;
+    delete Form3;
+    Form3 = nullptr;
     delete DM;
     DM = nullptr;
     delete Form1;

@@ -30,6 +30,15 @@ int main(int argc, char** argv) {
   vdl::Form1->grab().save(out + "_pedigree.png");
   for (int i = 4; i < argc; ++i) {
     const QString tab = QString::fromLocal8Bit(argv[i]);
+    if (tab == "help") {
+      seam.active = false;
+      vdl::showHelp(prog + "Verdanthelion.hlp");
+      QTest::qWait(100);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "HelpViewer") w->grab().save(out + "help.png");
+      seam.active = true;
+      continue;
+    }
     if (auto* page = vdl::Form1->findChild<QWidget*>(tab)) {
       vdl::Form1->PageControl1->setCurrentWidget(page);
       QTest::qWait(50);

@@ -31,10 +31,6 @@ class Breeds : public OpenDatabase {
   void TearDown() override {
     // A message nobody answered since the last script is a failure too.
     for (const auto& p : seam::state().problems) ADD_FAILURE() << p.toStdString();
-    delete Form3;
-    Form3 = nullptr;
-    delete Form4;
-    Form4 = nullptr;
     OpenDatabase::TearDown();
   }
 
@@ -194,7 +190,7 @@ TEST_F(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamil
   EXPECT_EQ(Form3->DBComboBox1->currentText(), "");
   press(Form3->BitBtn1);
   EXPECT_FALSE(Form3->isVisible());
-  EXPECT_EQ(stored(1), "Zephyr|?|1||") << "empty sex stored as ?";
+  EXPECT_EQ(stored(1), "Zephyr|?|1|0|0") << "empty sex stored as ?, unknown parents as 0";
   EXPECT_EQ(storedFamilies(), QStringList({"1|0|0"}));
   EXPECT_EQ(text("Label43"), "Zephyr   ") << "the pedigree shows the validated breed";
 
@@ -202,7 +198,7 @@ TEST_F(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamil
   press(page()->BitBtn3);
   EXPECT_EQ(Form3->DBEdit22->text(), "2");
   press(Form3->BitBtn1);
-  EXPECT_EQ(stored(2), "|?|1||");
+  EXPECT_EQ(stored(2), "|?|1|0|0");
   EXPECT_EQ(storedFamilies(), QStringList({"1|0|0"}));
   EXPECT_EQ(MaxPersonId, 2);
   EXPECT_EQ(MaxFamilyId, 1);
