@@ -90,6 +90,17 @@ TEST_F(MainWindow, MissingCompanionReportsTheFullPath) {
   EXPECT_EQ(dialogs.messages()[1].text, "Cannot open file :\n\n" + prog + "To_Do" + executableSuffix());
 }
 
+TEST_F(MainWindow, CalendarIsStartedFromTheProgramDirectory) {
+  const QString calendar = prog + "calendar" + executableSuffix();
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VDL_STAGE_DIR) + "calendar" + executableSuffix(), calendar));
+  ScriptedDialogs dialogs;
+  dialogs.state().interceptShell = true;
+  QTest::mouseClick(tool("ToolButton8"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.state().shellRequests.size(), 1u);
+  EXPECT_EQ(dialogs.state().shellRequests[0].path, calendar);
+  EXPECT_TRUE(dialogs.messages().empty());
+}
+
 TEST_F(MainWindow, HelpOpensTheFileOfTheLanguage) {
   for (char lang : {'E', 'F', 'X'}) {
     Language = lang;

@@ -30,6 +30,20 @@ int main(int argc, char** argv) {
   vdl::Form1->grab().save(out + "_pedigree.png");
   for (int i = 4; i < argc; ++i) {
     const QString tab = QString::fromLocal8Bit(argv[i]);
+    if (tab == "modify" || tab == "details") {
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_persons);
+      QTest::qWait(50);
+      if (tab == "modify") {
+        QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn2"), Qt::LeftButton);
+      } else {
+        vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_pedigree);
+        QTest::mousePress(vdl::Form1->findChild<QWidget*>("Label43"), Qt::LeftButton);
+      }
+      QTest::qWait(100);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != vdl::Form1) w->grab().save(out + tab + "_" + w->objectName() + ".png");
+      continue;
+    }
     if (tab == "help") {
       seam.active = false;
       vdl::showHelp(prog + "Verdanthelion.hlp");
