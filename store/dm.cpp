@@ -4,15 +4,6 @@
 
 namespace vdl {
 
-namespace {
-const char* const kPersonColumns[] = {
-    "Person_id",   "Surname",     "Given",        "Prefix",     "Suffix",      "Nickname",
-    "Sex",         "Birth_date",  "Birth_place",  "Death_date", "Death_place", "Burial_date",
-    "Burial_place", "Afn",        "Ssn",          "Reference",  "Famc",        "Change_date",
-    "Description", "Residence",   "Resid_date",   "Resid_place", "Note",       "Source",
-    "Form_objet",  "File_objet",  "Title_objet",  "Father_id",  "Mother_id"};
-}  // namespace
-
 TDM::TDM() {
   setObjectName("DM");
   Table1 = new Table("Table1", this);
@@ -98,8 +89,8 @@ void TDM::installUpdateStatements(const QString& personsTable) {
   QStringList cols;
   QStringList sets;
   QStringList params;
-  for (const char* c : kPersonColumns) {
-    const QString name = QLatin1String(c);
+  for (const auto& f : layout(Persons).fields) {
+    const QString name = QLatin1String(f.name);
     cols << name;
     sets << name + " = :" + name;
     params << ":" + name;

@@ -1,5 +1,7 @@
 #include "views/breed_text.h"
 
+#include <QLabel>
+
 #include "shell/config.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -101,6 +103,18 @@ QString PersonFieldLabel(const QString& field) {
     if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
       return L(QString::fromUtf8(c.english), QString::fromUtf8(c.french));
   return field;
+}
+
+void SetBreedWindowFieldLabels(QWidget* window) {
+  const char* const fields[] = {"Given",       "Surname",     "Prefix",      "Suffix",
+                                "Nickname",    "Sex",         "Birth_date",  "Birth_place",
+                                "Death_date",  "Death_place", "Burial_date", "Burial_place",
+                                "Afn",         "Ssn",         "Reference",   "Change_date",
+                                "Description", "Residence",   "Resid_date",  "Resid_place",
+                                "Source",      "Note"};
+  for (int i = 0; i < int(std::size(fields)); ++i)
+    if (auto* label = window->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1)))
+      label->setText(PersonFieldLabel(QLatin1String(fields[i])));
 }
 
 }  // namespace vdl

@@ -3,6 +3,8 @@
 // labels of those windows.
 #include <QString>
 
+class QWidget;
+
 namespace vdl {
 
 // Case changes for display touch only the ASCII letters; accented and other
@@ -26,5 +28,9 @@ QString BreedReferenceTextOf(int personId);
 
 // Caption of a PERSONS field in the breed windows, in the current language.
 QString PersonFieldLabel(const QString& field);
+
+// Sets the field captions Label1 to Label22 that the breed editing and
+// details windows share.
+void SetBreedWindowFieldLabels(QWidget* window);
 
 }  // namespace vdl

@@ -237,16 +237,7 @@ void TForm3::bindData() {
 }
 
 void TForm3::applyLanguage() {
-  const std::pair<QLabel*, const char*> fields[] = {
-      {Label1, "Given"},        {Label2, "Surname"},       {Label3, "Prefix"},
-      {Label4, "Suffix"},       {Label5, "Nickname"},      {Label6, "Sex"},
-      {Label7, "Birth_date"},   {Label8, "Birth_place"},   {Label9, "Death_date"},
-      {Label10, "Death_place"}, {Label11, "Burial_date"},  {Label12, "Burial_place"},
-      {Label13, "Afn"},         {Label14, "Ssn"},          {Label15, "Reference"},
-      {Label16, "Change_date"}, {Label17, "Description"},  {Label18, "Residence"},
-      {Label19, "Resid_date"},  {Label20, "Resid_place"},  {Label21, "Source"},
-      {Label22, "Note"}};
-  for (const auto& [label, field] : fields) label->setText(PersonFieldLabel(field));
+  SetBreedWindowFieldLabels(this);
   Label23->setText(L("Pollen family", "Famille du père"));
   Label24->setText(L("Breed id", "ID personne"));
   Label25->setText(L("Breed family", "Famille personne"));

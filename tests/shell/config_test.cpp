@@ -129,9 +129,7 @@ class ConfigDialog : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    data = withSeparator(tmp.path() + "/data");
-    QDir().mkpath(data);
-    writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+    installWithDatabaseDirectory();
     ScriptedDialogs quiet;
     createForms();
     dlg = Form9;
@@ -141,7 +139,6 @@ class ConfigDialog : public ProgramDir {
   void click(const char* name) {
     QTest::mouseClick(dlg->findChild<QPushButton*>(name), Qt::LeftButton);
   }
-  QString data;
   TForm9* dlg = nullptr;
 };
 

@@ -16,11 +16,7 @@ class Databases : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    for (const auto& e : databaseFileSet())
-      QFile::copy(QStringLiteral(VDL_STAGE_DIR) + e.templ, prog + e.templ);
-    data = withSeparator(tmp.path() + "/data");
-    QDir().mkpath(data);
-    writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+    installWithDatabaseDirectory();
     ScriptedDialogs quiet;
     createForms();
     Form1->show();
@@ -47,7 +43,6 @@ class Databases : public ProgramDir {
   bool tabShown(QWidget* page) {
     return Form1->PageControl1->isTabVisible(Form1->PageControl1->indexOf(page));
   }
-  QString data;
 };
 
 TEST_F(Databases, CreateThenOpenShowsTheTitleAndTheOpenState) {

@@ -63,6 +63,16 @@ class ProgramDir : public ::testing::Test {
   }
   QString confPath() const { return prog + "Verdanthelion.conf"; }
 
+  // Templates in the program directory and a database directory named in
+  // the configuration file, as an installed program has them.
+  void installWithDatabaseDirectory() {
+    for (const auto& e : databaseFileSet())
+      QFile::copy(QStringLiteral(VDL_STAGE_DIR) + e.templ, prog + e.templ);
+    data = withSeparator(tmp.path() + "/data");
+    QDir().mkpath(data);
+    writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+  }
+
   void createForms() { CreateForms(); }
   static void destroyForms() {
     delete Form9;
@@ -81,6 +91,7 @@ class ProgramDir : public ::testing::Test {
 
   QTemporaryDir tmp;
   QString prog;
+  QString data;
   QString registry;
 };
 

@@ -21,11 +21,7 @@ class OpenDatabase : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    for (const auto& e : databaseFileSet())
-      QFile::copy(QStringLiteral(VDL_STAGE_DIR) + e.templ, prog + e.templ);
-    data = withSeparator(tmp.path() + "/data");
-    QDir().mkpath(data);
-    writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+    installWithDatabaseDirectory();
     ASSERT_TRUE(makeDatabase(data, "Orchard"));
   }
 
@@ -84,8 +80,6 @@ class OpenDatabase : public ProgramDir {
     return Form1->findChild<W*>(name);
   }
   QString text(const char* label) { return find<QLabel>(label)->text(); }
-
-  QString data;
 };
 
 }  // namespace vdl::test
