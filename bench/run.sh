@@ -2,7 +2,8 @@
 # Builds the benchmarks, generates the databases of 10,000, 100,000 and
 # 1,000,000 breeds once (kept in build/bench/databases and reused), runs the
 # benchmarks and prints their figures beside the references of the same run.
-# Not part of the test run.
+# Not part of the test run. At 1,000,000 breeds the backup figure alone takes
+# several minutes (zip -9 and the backup each pack some 300 MB per run).
 #
 #   bench/run.sh              all three sizes
 #   bench/run.sh 10k 100k     chosen sizes
@@ -20,7 +21,8 @@ lock=()
 [ -n "${VDL_BUILD_LOCK:-}" ] && lock=(flock "$VDL_BUILD_LOCK")
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
-"${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open >/dev/null
+"${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
+  vdl_bench_backup >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -32,11 +34,16 @@ for s in "${sizes[@]}"; do
 done
 
 rows=()
+backups=()
 for s in "${sizes[@]}"; do
   echo "== open: Apples_$s"
   out="$("$build/bench/vdl_bench_open" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths')"
   printf '%s\n' "$out" | grep -v '^|'
   rows+=("$(printf '%s\n' "$out" | grep '^|')")
+  echo "== backup and restore: Apples_$s"
+  out="$("$build/bench/vdl_bench_backup" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths')"
+  printf '%s\n' "$out" | grep -v '^|'
+  backups+=("$(printf '%s\n' "$out" | grep '^|')")
 done
 
 echo
@@ -44,3 +51,9 @@ echo "Open: breed query in designator order, moved to its last row (times in ms,
 echo "| breeds    |    engine |  SQL rows | ratio |  SQL keys | ratio |  open all | ratio | peak RSS | row copy |  ratio |"
 echo "|-----------|-----------|-----------|-------|-----------|-------|-----------|-------|----------|----------|--------|"
 printf '%s\n' "${rows[@]}"
+
+echo
+echo "Backup and restore of the fifteen files beside zip -9 -j and unzip -o (times in ms; ratios to the references)"
+echo "| breeds    |     MB   |    backup |    zip -9 | ratio |   restore |  unzip -o | ratio |"
+echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|"
+printf '%s\n' "${backups[@]}"
