@@ -399,6 +399,4 @@ bool DBGrid::eventFilter(QObject* obj, QEvent* e) {
   return QTableView::eventFilter(obj, e);
 }
 
-void DBGrid::mouseReleaseEvent(QMouseEvent* e) { QTableView::mouseReleaseEvent(e); }
-
 }  // namespace vdl

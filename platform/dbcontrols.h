@@ -154,7 +154,6 @@ class DBGrid : public QTableView {
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   friend class DataSetModel;

@@ -651,14 +651,12 @@ int Table::positionForNewRow(qint64 key, const std::vector<QVariant>& values) {
 
 void Table::emptyTable() {
   auto& eng = Engine::instance();
-  const bool wasActive = active();
-  QString alias;
-  if (wasActive) {
+  if (active()) {
     eng.transaction([&] { eng.exec(QStringLiteral("DELETE FROM %1").arg(writeTable_)); });
     requery(0);
     return;
   }
-  alias = eng.attach(fileName());
+  const QString alias = eng.attach(fileName());
   try {
     eng.transaction([&] {
       eng.exec(QStringLiteral("DELETE FROM %1.\"%2\"").arg(alias, eng.tableIn(alias)));

@@ -190,6 +190,16 @@ QString Engine::attach(const QString& file) {
   return alias;
 }
 
+namespace {
+// Keywords after which commas no longer introduce tables.
+bool endsFromList(const QString& upper) {
+  static const QSet<QString> words = {"WHERE", "ORDER",  "GROUP", "HAVING",  "LIMIT",
+                                      "UNION", "EXCEPT", "INTERSECT", "WINDOW", "SET",
+                                      "VALUES", "RETURNING"};
+  return words.contains(upper);
+}
+}  // namespace
+
 QString Engine::tableIn(const QString& alias) {
   auto it = attached_.find(alias);
   return it == attached_.end() ? QString() : it->second.table;
@@ -233,6 +243,8 @@ Engine::Resolved Engine::resolve(const QString& sql, const QString& dir) {
         --depth;
         if (inFrom && depth < fromDepth) inFrom = false;
       }
+      // A subquery in place of a table name is left as it is.
+      if (expectTable && t.kind != Token::Space && t.kind != Token::Identifier) expectTable = false;
       if (expectTable && t.kind == Token::Identifier) {
         expectTable = false;
         const QString name = t.unquoted();
@@ -243,7 +255,6 @@ Engine::Resolved Engine::resolve(const QString& sql, const QString& dir) {
         if (out.firstAlias.isEmpty()) {
           out.firstAlias = alias;
           out.firstTable = table;
-          out.firstName = name;
         }
         result += QStringLiteral("%1.\"%2\"").arg(alias, table);
         // Keep the bound name usable as a qualifier in the rest of the statement.
@@ -260,10 +271,8 @@ Engine::Resolved Engine::resolve(const QString& sql, const QString& dir) {
             inFrom = true;
             fromDepth = depth;
           }
-        } else if (inFrom && depth == fromDepth && isClauseKeyword(t.text) && upper != "AS") {
-          if (upper != "JOIN" && upper != "LEFT" && upper != "INNER" && upper != "CROSS" &&
-              upper != "OUTER" && upper != "NATURAL" && upper != "ON")
-            inFrom = false;
+        } else if (inFrom && depth == fromDepth && endsFromList(upper)) {
+          inFrom = false;
         }
       } else if (t.kind == Token::Punct && t.text == "," && inFrom && depth == fromDepth) {
         expectTable = true;

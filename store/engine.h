@@ -65,7 +65,7 @@ class Engine {
     QString sql;
     std::vector<QString> aliases;
     // The first table named after FROM/UPDATE/INTO.
-    QString firstAlias, firstTable, firstName;
+    QString firstAlias, firstTable;
   };
   Resolved resolve(const QString& sql, const QString& dir);
   void release(const std::vector<QString>& aliases);

@@ -166,6 +166,7 @@ TEST_F(Engine_, QueriesWithParametersOrderLikeAndMax) {
       {{"select * from Orchard_P", "where Person_id between 2 and 3 or Sex = '?'", "order by 1"},
        {},
        {"2", "3", "10"}},
+      {{"select * from (select * from Orchard_P where Sex = 'P')", "order by 1"}, {}, {"2"}},
       // A typed value is only ever bound.
       {{"select * from Orchard_P", "where Surname = :param1"}, {{"param1", "x' or '1'='1"}}, {}},
   };
