@@ -22,7 +22,7 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup >/dev/null
+  vdl_bench_backup vdl_bench_views >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -57,3 +57,11 @@ echo "Backup and restore of the fifteen files beside zip -9 -j and unzip -o (tim
 echo "| breeds    |     MB   |    backup |    zip -9 | ratio |   restore |  unzip -o | ratio |"
 echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|"
 printf '%s\n' "${backups[@]}"
+
+# The breed views through the real windows, every size in one process so that
+# each figure's growth from one size to the next is printed beside it.
+echo
+echo "== breed views: ${sizes[*]}"
+names=()
+for s in "${sizes[@]}"; do names+=("Apples_$s"); done
+"$build/bench/vdl_bench_views" "$data" "${names[@]}"
