@@ -193,17 +193,22 @@ constexpr int kBatch = 64;
 
 void DataSet::prefetch(int row) const {
   if (batchSql_.isEmpty() || row < 0) return;
+  if (cache_.size() + kBatch > size_t(kCacheRows)) cache_.clear();
+  std::vector<qint64> wanted;
+  for (int r = row; r < int(keys_.size()) && int(wanted.size()) < kBatch; ++r)
+    if (keys_[r] >= 0 && !cache_.count(keys_[r])) wanted.push_back(keys_[r]);
+  if (wanted.empty()) return;
+  if (wanted.size() == 1 && !fetchSql_.isEmpty()) {
+    // A single row, as every lookup by identifier has: the one-row statement.
+    fetch(wanted.front());
+    return;
+  }
   if (!batchStmt_) {
     QStringList marks;
     for (int i = 1; i <= kBatch; ++i) marks << QStringLiteral("?%1").arg(i);
     batchStmt_ = std::make_unique<Statement>(Engine::instance().db(),
                                              batchSql_.arg(marks.join(',')));
   }
-  if (cache_.size() + kBatch > size_t(kCacheRows)) cache_.clear();
-  std::vector<qint64> wanted;
-  for (int r = row; r < int(keys_.size()) && int(wanted.size()) < kBatch; ++r)
-    if (keys_[r] >= 0 && !cache_.count(keys_[r])) wanted.push_back(keys_[r]);
-  if (wanted.empty()) return;
   batchStmt_->reset();
   for (int i = 0; i < kBatch; ++i)
     batchStmt_->bind(i + 1, i < int(wanted.size()) ? wanted[i] : wanted[0]);

@@ -19,7 +19,16 @@ QString withSeparator(const QString& dir) {
 
 // ---------------------------------------------------------------- Statement
 
+namespace {
+// The engine while it exists; statements may be finished after it is gone.
+Engine* liveEngine = nullptr;
+}  // namespace
+
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
+  if (liveEngine && db == liveEngine->db()) {
+    stmt_ = liveEngine->takeKept(sql);
+    if (stmt_) return;
+  }
   const QByteArray utf8 = sql.toUtf8();
   if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &stmt_, nullptr) != SQLITE_OK) {
     const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -29,7 +38,10 @@ Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (!stmt_ || !liveEngine || db_ != liveEngine->db() || !liveEngine->keep(sql_, stmt_))
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int index, const QVariant& v) {
   int rc;
@@ -122,9 +134,47 @@ Engine::Engine() {
   if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
     throw EngineError(QStringLiteral("Cannot start the table engine"));
   sqlite3_busy_timeout(db_, 5000);
+  liveEngine = this;
 }
 
-Engine::~Engine() { sqlite3_close_v2(db_); }
+Engine::~Engine() {
+  liveEngine = nullptr;
+  dropKept();
+  sqlite3_close_v2(db_);
+}
+
+namespace {
+constexpr size_t kKeptStatements = 48;
+}
+
+sqlite3_stmt* Engine::takeKept(const QString& sql) {
+  for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+    if (it->first == sql) {
+      sqlite3_stmt* st = it->second;
+      kept_.erase(std::next(it).base());
+      return st;
+    }
+  return nullptr;
+}
+
+bool Engine::keep(const QString& sql, sqlite3_stmt* stmt) {
+  // Only reads: they hold nothing once reset, and the lookups are reads.
+  if (!sqlite3_stmt_readonly(stmt) || !sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    return false;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (kept_.size() >= kKeptStatements) {
+    sqlite3_finalize(kept_.front().second);
+    kept_.erase(kept_.begin());
+  }
+  kept_.emplace_back(sql, stmt);
+  return true;
+}
+
+void Engine::dropKept() {
+  for (auto& [sql, st] : kept_) sqlite3_finalize(st);
+  kept_.clear();
+}
 
 QString Engine::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
@@ -183,6 +233,7 @@ QString Engine::attach(const QString& file) {
     a.table.clear();
   }
   if (a.table.isEmpty()) {
+    dropKept();
     exec(QStringLiteral("DETACH DATABASE %1").arg(alias));
     throw EngineError(QStringLiteral("%1 is not a table file").arg(file));
   }
@@ -217,6 +268,8 @@ void Engine::detachUnused() {
   if (sqlite3_get_autocommit(db_) == 0) return;  // never inside a transaction
   for (auto it = attached_.begin(); it != attached_.end();) {
     if (it->second.refs == 0) {
+      // A kept statement naming the file would outlive its schema.
+      dropKept();
       sqlite3_exec(db_, QStringLiteral("DETACH DATABASE %1").arg(it->first).toUtf8().constData(),
                    nullptr, nullptr, nullptr);
       it = attached_.erase(it);

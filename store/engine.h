@@ -107,9 +107,17 @@ class Engine {
   int attachedCount() const { return static_cast<int>(attached_.size()); }
 
  private:
+  friend class Statement;
   Engine();
   ~Engine();
   void detachUnused();
+  // Prepared selects of finished statements, kept for the next statement of
+  // the same text: the pedigree and the lists run the same few lookups over
+  // and over, and preparing them costs more than running them.
+  sqlite3_stmt* takeKept(const QString& sql);
+  bool keep(const QString& sql, sqlite3_stmt* stmt);
+  void dropKept();
+  std::vector<std::pair<QString, sqlite3_stmt*>> kept_;
 
   struct Attached {
     QString file;
