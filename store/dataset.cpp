@@ -150,6 +150,8 @@ void DataSet::closeCursor() {
   releaseAliases();
   keys_.clear();
   keys_.shrink_to_fit();
+  rowOfKey_.clear();
+  rowOfKey_.shrink_to_fit();
   rows_.clear();
   cache_.clear();
   fetchSql_.clear();
@@ -355,6 +357,7 @@ void DataSet::insert() {
   checkBrowseMode();
   if (!canModify()) throw EngineError(QStringLiteral("%1: cannot modify a read-only dataset").arg(name_));
   insertRow_ = std::max(row_, 0);
+  rowOfKey_.clear();
   if (keyed_)
     keys_.insert(keys_.begin() + insertRow_, kInsertSentinel);
   else
@@ -390,6 +393,7 @@ void DataSet::post() {
     writeInsert(values, &key);
     // The sentinel row becomes the stored row.
     if (keyed_) {
+      rowOfKey_.clear();
       keys_.erase(keys_.begin() + insertRow_);
       const int pos = std::clamp(positionForNewRow(key, values), 0, int(keys_.size()));
       keys_.insert(keys_.begin() + pos, key);
@@ -423,6 +427,7 @@ void DataSet::post() {
 
 void DataSet::cancel() {
   if (state_ == DataSetState::Insert) {
+    rowOfKey_.clear();
     if (keyed_)
       keys_.erase(keys_.begin() + insertRow_);
     else
@@ -452,6 +457,7 @@ void DataSet::deleteRecord() {
   if (keyed_) {
     writeDelete(keys_[row_]);
     cache_.erase(keys_[row_]);
+    rowOfKey_.clear();
     keys_.erase(keys_.begin() + row_);
   } else {
     rows_.erase(rows_.begin() + row_);
@@ -496,12 +502,23 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
     st.bind(QStringLiteral("v"), wanted);
     std::unordered_set<qint64> hits;
     while (st.step()) hits.insert(st.column(0).toLongLong());
-    if (!hits.empty())
+    bool indexed = true;
+    for (qint64 hit : hits) {
+      const int row = indexedRow(hit);
+      if (row == -2) {
+        indexed = false;
+        break;
+      }
+      if (row >= 0 && (found < 0 || row < found)) found = row;
+    }
+    if (!indexed) {
+      found = -1;
       for (size_t i = 0; i < keys_.size(); ++i)
         if (hits.count(keys_[i])) {
           found = int(i);
           break;
         }
+    }
   } else {
     for (int i = 0; i < recordCount(); ++i)
       if (matches(cell(i, col))) {
@@ -512,6 +529,27 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
   if (found < 0) return false;
   moveTo(found);
   return true;
+}
+
+int DataSet::indexedRow(qint64 key) const {
+  if (key < 0) return -2;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (rowOfKey_.empty() || rowOfKeyFor_ != keys_.size()) {
+      qint64 maxKey = -1;
+      for (qint64 k : keys_) maxKey = std::max(maxKey, k);
+      // Row keys are rowids, about as many as the rows.
+      if (maxKey < 0 || maxKey > 4 * qint64(keys_.size()) + 4096) return -2;
+      rowOfKey_.assign(size_t(maxKey) + 1, -1);
+      for (size_t i = keys_.size(); i-- > 0;)
+        if (keys_[i] >= 0) rowOfKey_[size_t(keys_[i])] = int(i);
+      rowOfKeyFor_ = keys_.size();
+    }
+    const int row = key < qint64(rowOfKey_.size()) ? rowOfKey_[size_t(key)] : -1;
+    if (row < 0) return -1;
+    if (row < int(keys_.size()) && keys_[size_t(row)] == key) return row;
+    rowOfKey_.clear();  // out of step with the list: built again
+  }
+  return -1;
 }
 
 void DataSet::requery(qint64 keepKey) {

@@ -161,6 +161,14 @@ class DataSet : public QObject {
   bool keyed_ = false;  // rows addressed by storage keys
   std::vector<qint64> keys_;
   std::vector<std::vector<QVariant>> rows_;  // when not keyed
+  // Row of each key, indexed by key, so that a locate need not scan the
+  // list; built by the first locate on a list, dropped when rows are added
+  // or removed.
+  mutable std::vector<int> rowOfKey_;
+  mutable size_t rowOfKeyFor_ = 0;  // rows listed when it was built
+  // The row of `key`; -1 when it is not listed, -2 when the keys are too
+  // sparse to index (the caller scans instead).
+  int indexedRow(qint64 key) const;
   QString fetchSql_;                        // one row by key
   QString batchSql_;                        // rows by keys, the key last
   mutable std::unique_ptr<Statement> fetchStmt_;

@@ -115,6 +115,53 @@ TEST_F(Engine_, LocateIsCaseInsensitiveAndStaysPutWhenNotFound) {
   EXPECT_EQ(t.fieldByName("Given").asString(), "Reinette");
 }
 
+// Locate finds rows through an index of the list's keys: it must follow
+// rows added and removed, lists that leave rows out, and sparse keys.
+TEST_F(Engine_, LocateFollowsRowsAddedAndRemoved) {
+  addBreeds({{1, "A", "a", "S"}, {2, "B", "b", "P"}, {3, "C", "c", "H"}, {4, "D", "d", "S"}});
+  Table t("Table1");
+  t.setDatabaseName(folder);
+  t.setTableName("Orchard_P");
+  t.setIndexFieldName("Person_id");
+  t.open();
+  auto locateId = [&](int id) {
+    return t.locate("Person_id", id, true) ? t.fieldByName("Person_id").asInteger() : -1;
+  };
+  ASSERT_EQ(locateId(3), 3);
+  t.deleteRecord();  // 3 goes, 4 moves up
+  EXPECT_EQ(locateId(4), 4);
+  EXPECT_EQ(locateId(3), -1);
+  // Removed then added, so that the list has its former length again.
+  ASSERT_EQ(locateId(1), 1);
+  t.deleteRecord();
+  t.insert();
+  t.fieldByName("Person_id").setAsInteger(0);
+  t.post();
+  for (int id : {0, 2, 4}) EXPECT_EQ(locateId(id), id);
+  EXPECT_EQ(locateId(1), -1);
+  t.insert();
+  t.fieldByName("Person_id").setAsInteger(5);
+  t.cancel();
+  EXPECT_EQ(locateId(5), -1);
+
+  // A row far beyond the others: too sparse to index, found all the same.
+  Query add("add");
+  add.setDatabaseName(folder);
+  add.sql() << "insert into Orchard_P (rowid, Person_id, Given) values (900000, 9, 'far')";
+  add.execSql();
+  t.close();
+  t.open();
+  for (int id : {9, 2, 0}) EXPECT_EQ(locateId(id), id);
+
+  // A list that leaves stored rows out does not find them and stays put.
+  Query q("Query4");
+  openQuery(q, {"select * from Orchard_P", "where Sex = 'S'", "order by 1"});
+  ASSERT_EQ(q.recordCount(), 1);
+  EXPECT_FALSE(q.locate("Person_id", 2, true));
+  EXPECT_TRUE(q.locate("Person_id", 4, true));
+  EXPECT_EQ(q.fieldByName("Person_id").asInteger(), 4);
+}
+
 TEST_F(Engine_, FilterOnPersonIdSwitchesOnAndOff) {
   Table ev("Table3");
   ev.setDatabaseName(folder);
