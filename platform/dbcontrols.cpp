@@ -358,7 +358,9 @@ void DBGrid::followRecord() {
   } else {
     selectionModel()->clear();
   }
-  emit model_->headerDataChanged(Qt::Vertical, 0, std::max(0, model_->rowCount() - 1));
+  // Only the shown markers repaint; announcing a change of every row's
+  // header would walk the whole list on each move.
+  verticalHeader()->viewport()->update();
   following_ = false;
 }
 
