@@ -35,23 +35,8 @@ struct Database {
 // module to the folder with the bound table names, empty the queries, then
 // the breed query in designator order.
 void bindDataModule(const Database& db) {
-  PersonsTableName = db.name + "_P";
-  FamiliesTableName = db.name + "_F";
-  EventsTableName = db.name + "_E";
-  MultimediaTableName = db.name + "_M";
-  SourcesTableName = db.name + "_S";
-  RepositoriesTableName = db.name + "_R";
-  DM->bindAll(db.dir);
-  DM->Table1->setTableName(PersonsTableName);
-  DM->Table2->setTableName(FamiliesTableName);
-  DM->Table3->setTableName(EventsTableName);
-  DM->Table4->setTableName(MultimediaTableName);
-  DM->Table5->setTableName(SourcesTableName);
-  DM->Table6->setTableName(RepositoriesTableName);
-  for (int i = 1; i <= 11; ++i) {
-    DM->query(i)->close();
-    DM->query(i)->sql().clear();
-  }
+  SetDatabaseNames(db.name);
+  DM->bindDatabase(db.dir);
 }
 
 void openBreedQuery() {
@@ -79,20 +64,7 @@ void openTables() {
   for (int i = 1; i <= 6; ++i) DM->table(i)->open();
 }
 
-void readMaxima() {
-  auto maxOf = [](Query* q, const QString& sql) {
-    q->close();
-    q->sql().clear();
-    q->sql() << sql;
-    q->prepare();
-    q->open();
-    return q->field(0).asInteger();
-  };
-  MaxPersonId = maxOf(DM->Query1, "select max(Person_id) from " + PersonsTableName);
-  MaxFamilyId = maxOf(DM->Query8, "select max(Family_id) from " + FamiliesTableName);
-  MaxSourceId = maxOf(DM->Query7, "select max(Source_id) from " + SourcesTableName);
-  MaxRepositoryId = maxOf(DM->Query10, "select max(Repository_id) from " + RepositoriesTableName);
-}
+void readMaxima() { DM->readHighestIds(); }
 
 void closeAll() {
   DM->Query4->close();

@@ -90,15 +90,6 @@ void resetForPickedDatabase(const QString& picked, const QString& status) {
   processMessages();
 }
 
-void setNamesFromMarker(const QString& picked) {
-  DatabaseName = DatabaseNameOfMarker(picked);
-  PersonsTableName = DatabaseName + "_P";
-  EventsTableName = DatabaseName + "_E";
-  FamiliesTableName = DatabaseName + "_F";
-  MultimediaTableName = DatabaseName + "_M";
-  SourcesTableName = DatabaseName + "_S";
-  RepositoriesTableName = DatabaseName + "_R";
-}
 
 bool pickDatabase(const QString& englishTitle, const QString& frenchTitle, QString* picked) {
   OpenDialog& dlg = DM->OpenDialog2;
@@ -109,15 +100,6 @@ bool pickDatabase(const QString& englishTitle, const QString& frenchTitle, QStri
   if (!QFileInfo::exists(dlg.fileName)) return false;
   *picked = dlg.fileName;
   return true;
-}
-
-int readMax(Query* q, const QString& column, const QString& table) {
-  q->close();
-  q->sql().clear();
-  q->sql() << "select max(" + column + ") from " + table;
-  q->prepare();
-  q->open();
-  return q->field(0).asInteger();
 }
 
 // The breed list is in designator order after an open: its title is lime.
@@ -157,16 +139,8 @@ void OpenDatabase() {
     return;
   resetForPickedDatabase(picked, L("      Loading database...", "      Chargement de la base..."));
 
-  const QString folder = FolderOf(picked);
-  setNamesFromMarker(picked);
-  DM->bindAll(folder);
-  for (int i = 1; i <= 11; ++i) DM->query(i)->sql().clear();
-  DM->Table1->setTableName(PersonsTableName);
-  DM->Table2->setTableName(FamiliesTableName);
-  DM->Table3->setTableName(EventsTableName);
-  DM->Table4->setTableName(MultimediaTableName);
-  DM->Table5->setTableName(SourcesTableName);
-  DM->Table6->setTableName(RepositoriesTableName);
+  SetDatabaseNames(DatabaseNameOfMarker(picked));
+  DM->bindDatabase(FolderOf(picked));
   processMessages();
 
   for (int i = 1; i <= 6; ++i) DM->table(i)->open();
@@ -194,10 +168,7 @@ void OpenDatabase() {
 
   DM->installUpdateStatements(PersonsTableName);
 
-  MaxPersonId = readMax(DM->Query1, "Person_id", PersonsTableName);
-  MaxFamilyId = readMax(DM->Query8, "Family_id", FamiliesTableName);
-  MaxSourceId = readMax(DM->Query7, "Source_id", SourcesTableName);
-  MaxRepositoryId = readMax(DM->Query10, "Repository_id", RepositoriesTableName);
+  DM->readHighestIds();
 
   Form1->setTabButtonsEnabled(true);
   Form1->setDatabaseTabsVisible(true);
@@ -226,7 +197,7 @@ void DestroyDatabaseCommand() {
                     "Chargement base de données à détruire", &picked))
     return;
   resetForPickedDatabase(picked, QString());
-  setNamesFromMarker(picked);
+  SetDatabaseNames(DatabaseNameOfMarker(picked));
   for (int i = 0; i < 3; ++i) {
     beep();
     sleepMs(200);

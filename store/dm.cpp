@@ -85,6 +85,35 @@ void TDM::bindAll(const QString& dir) {
   for (int i = 1; i <= 11; ++i) query(i)->setDatabaseName(dir);
 }
 
+void TDM::bindDatabase(const QString& folder) {
+  bindAll(folder);
+  for (int i = 1; i <= 11; ++i) {
+    query(i)->close();
+    query(i)->sql().clear();
+  }
+  Table1->setTableName(PersonsTableName);
+  Table2->setTableName(FamiliesTableName);
+  Table3->setTableName(EventsTableName);
+  Table4->setTableName(MultimediaTableName);
+  Table5->setTableName(SourcesTableName);
+  Table6->setTableName(RepositoriesTableName);
+}
+
+void TDM::readHighestIds() {
+  auto highest = [](Query* q, const QString& column, const QString& table) {
+    q->close();
+    q->sql().clear();
+    q->sql() << "select max(" + column + ") from " + table;
+    q->prepare();
+    q->open();
+    return q->field(0).asInteger();
+  };
+  MaxPersonId = highest(Query1, "Person_id", PersonsTableName);
+  MaxFamilyId = highest(Query8, "Family_id", FamiliesTableName);
+  MaxSourceId = highest(Query7, "Source_id", SourcesTableName);
+  MaxRepositoryId = highest(Query10, "Repository_id", RepositoriesTableName);
+}
+
 void TDM::installUpdateStatements(const QString& personsTable) {
   QStringList cols;
   QStringList sets;

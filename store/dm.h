@@ -41,6 +41,11 @@ class TDM : public QObject {
   Query* query(int i) const;   // 1..11
   // Binds every table and query to a folder.
   void bindAll(const QString& dir);
+  // Binds the tables and queries to the database of the current table names
+  // in `folder`, the queries closed and emptied.
+  void bindDatabase(const QString& folder);
+  // The highest identifiers of the open database into the id counters.
+  void readHighestIds();
   // Installs the modify, insert and delete statements for the breeds table.
   void installUpdateStatements(const QString& personsTable);
 

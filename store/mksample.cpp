@@ -157,32 +157,11 @@ void build(const QString& csvPath, const QString& templateDir, const QString& ou
   }
 
   // Bound as the program's open binds a picked database.
-  DatabaseName = kName;
-  PersonsTableName = kName + "_P";
-  FamiliesTableName = kName + "_F";
-  EventsTableName = kName + "_E";
-  MultimediaTableName = kName + "_M";
-  SourcesTableName = kName + "_S";
-  RepositoriesTableName = kName + "_R";
+  SetDatabaseNames(kName);
   TDM dm;
-  dm.bindAll(folder);
-  dm.Table1->setTableName(PersonsTableName);
-  dm.Table2->setTableName(FamiliesTableName);
-  dm.Table3->setTableName(EventsTableName);
-  dm.Table4->setTableName(MultimediaTableName);
-  dm.Table5->setTableName(SourcesTableName);
-  dm.Table6->setTableName(RepositoriesTableName);
+  dm.bindDatabase(folder);
   for (int i = 1; i <= 6; ++i) dm.table(i)->open();
-  auto highest = [&](Query* q, const QString& sql) {
-    q->close();
-    q->sql().clear();
-    q->sql() << sql;
-    q->prepare();
-    q->open();
-    return q->field(0).asInteger();
-  };
-  MaxPersonId = highest(dm.Query1, "select max(Person_id) from " + PersonsTableName);
-  MaxFamilyId = highest(dm.Query8, "select max(Family_id) from " + FamiliesTableName);
+  dm.readHighestIds();
 
   // Every cultivar becomes a breed with the next id, in file order.
   std::vector<Breed> breeds;

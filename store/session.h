@@ -13,6 +13,17 @@ inline QString PersonsTableName, FamiliesTableName, EventsTableName, MultimediaT
     SourcesTableName, RepositoriesTableName;
 inline int MaxPersonId = 0, MaxFamilyId = 0, MaxSourceId = 0, MaxRepositoryId = 0;
 
+// The database name and the six table names made from it.
+inline void SetDatabaseNames(const QString& name) {
+  DatabaseName = name;
+  PersonsTableName = name + "_P";
+  FamiliesTableName = name + "_F";
+  EventsTableName = name + "_E";
+  MultimediaTableName = name + "_M";
+  SourcesTableName = name + "_S";
+  RepositoriesTableName = name + "_R";
+}
+
 // What the last post of the breed query was for: 1 modification, 2 creation,
 // 3 deletion. Read by the data module's after-post handler.
 inline int PersonEditMode = 0;
