@@ -38,59 +38,59 @@ class FieldLink : public QObject {
   QList<QMetaObject::Connection> links_;
 };
 
-class DBEdit : public QLineEdit {
+// What every data-aware box has: the field it shows and where it comes from.
+class FieldBound {
+ public:
+  void setDataSource(DataSource* ds) { link_.setDataSource(ds); }
+  void setDataField(const QString& f) { link_.setFieldName(f); }
+  void bind(DataSource* ds, const QString& field) {
+    link_.setFieldName(field);
+    link_.setDataSource(ds);
+  }
+  FieldLink& link() { return link_; }
+
+ protected:
+  FieldLink link_{nullptr};
+};
+
+class DBEdit : public QLineEdit, public FieldBound {
   Q_OBJECT
  public:
   explicit DBEdit(const QString& name, QWidget* parent = nullptr);
-  void setDataSource(DataSource* ds) { link_.setDataSource(ds); }
-  void setDataField(const QString& f) { link_.setFieldName(f); }
-  FieldLink& link() { return link_; }
   // Read-only boxes show white text on black.
   void setWhiteOnBlack();
 
  private:
   void refresh();
-  FieldLink link_{this};
   bool updating_ = false;
 };
 
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit, public FieldBound {
   Q_OBJECT
  public:
   explicit DBMemo(const QString& name, QWidget* parent = nullptr);
-  void setDataSource(DataSource* ds) { link_.setDataSource(ds); }
-  void setDataField(const QString& f) { link_.setFieldName(f); }
-  FieldLink& link() { return link_; }
 
  private:
   void refresh();
-  FieldLink link_{this};
   bool updating_ = false;
 };
 
-class DBText : public QLabel {
+class DBText : public QLabel, public FieldBound {
   Q_OBJECT
  public:
   explicit DBText(const QString& name, QWidget* parent = nullptr);
-  void setDataSource(DataSource* ds) { link_.setDataSource(ds); }
-  void setDataField(const QString& f) { link_.setFieldName(f); }
 
  private:
   void refresh();
-  FieldLink link_{this};
 };
 
-class DBComboBox : public QComboBox {
+class DBComboBox : public QComboBox, public FieldBound {
   Q_OBJECT
  public:
   explicit DBComboBox(const QString& name, QWidget* parent = nullptr);
-  void setDataSource(DataSource* ds) { link_.setDataSource(ds); }
-  void setDataField(const QString& f) { link_.setFieldName(f); }
-  FieldLink& link() { return link_; }
 
  private:
   void refresh();
-  FieldLink link_{this};
   bool updating_ = false;
 };
 

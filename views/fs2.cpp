@@ -226,14 +226,9 @@ void TForm3::bindData() {
       {DBEdit20, "Resid_place"}, {DBEdit21, "Source"},      {DBEdit22, "Person_id"},
       {DBEdit23, "Famc"},        {DBEdit24, "Father_id"},   {DBEdit25, "Mother_id"},
       {DBEdit6, "Title_objet"},  {DBEdit26, "Form_objet"}};
-  for (const auto& [edit, field] : bound) {
-    edit->setDataField(field);
-    edit->setDataSource(DM->DataSource4);
-  }
-  DBComboBox1->setDataField("Sex");
-  DBComboBox1->setDataSource(DM->DataSource4);
-  DBMemo1->setDataField("Note");
-  DBMemo1->setDataSource(DM->DataSource4);
+  for (const auto& [edit, field] : bound) edit->bind(DM->DataSource4, field);
+  DBComboBox1->bind(DM->DataSource4, "Sex");
+  DBMemo1->bind(DM->DataSource4, "Note");
 }
 
 void TForm3::applyLanguage() {

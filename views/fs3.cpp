@@ -156,18 +156,11 @@ void TForm4::bindData() {
       {DBText13, "Afn"},         {DBText14, "Ssn"},         {DBText15, "Reference"},
       {DBText16, "Change_date"}, {DBText17, "Description"}, {DBText18, "Residence"},
       {DBText19, "Resid_date"},  {DBText20, "Resid_place"}, {DBText21, "Source"}};
-  for (const auto& [text, field] : texts) {
-    text->setDataField(field);
-    text->setDataSource(DM->DataSource4);
-  }
+  for (const auto& [text, field] : texts) text->bind(DM->DataSource4, field);
   const std::pair<DBEdit*, const char*> ids[] = {
       {DBEdit22, "Person_id"}, {DBEdit23, "Famc"}, {DBEdit24, "Father_id"}, {DBEdit25, "Mother_id"}};
-  for (const auto& [edit, field] : ids) {
-    edit->setDataField(field);
-    edit->setDataSource(DM->DataSource4);
-  }
-  DBMemo1->setDataField("Note");
-  DBMemo1->setDataSource(DM->DataSource4);
+  for (const auto& [edit, field] : ids) edit->bind(DM->DataSource4, field);
+  DBMemo1->bind(DM->DataSource4, "Note");
   DBGrid1->setDataSource(DM->DataSource9);
 }
 

@@ -174,7 +174,6 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
 
   DBMemo1 = new DBMemo("DBMemo1", Panel2);
   DBMemo1->setGeometry(6, 52, 222, 92);
-  DBMemo1->setDataField("Note");
   // Notes are edited in the breed window; here the note is only shown.
   DBMemo1->setReadOnly(true);
   Image1 = new QLabel(Panel2);
@@ -235,7 +234,7 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
 
 void PedigreePage::bindData() {
   DBGrid4->setDataSource(DM->DataSource4);
-  DBMemo1->setDataSource(DM->DataSource4);
+  DBMemo1->bind(DM->DataSource4, "Note");
 }
 
 void PedigreePage::applyLanguage() {
