@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,5 +54,33 @@ inline bool resetPeak() {
 }
 
 inline double ratio(double value, double reference) { return reference > 0 ? value / reference : 0; }
+
+// The command line "[--reps N] <folder> <name>"; false, with the usage
+// printed, when it is anything else.
+struct Args {
+  int reps = 0;
+  std::string folder, name;
+};
+
+inline bool parseArgs(int argc, char** argv, Args* out) {
+  int positional = 0;
+  bool ok = true;
+  for (int i = 1; i < argc && ok; ++i) {
+    const std::string a = argv[i];
+    if (a == "--reps" && i + 1 < argc)
+      out->reps = std::atoi(argv[++i]);
+    else if (!a.empty() && a[0] == '-')
+      ok = false;
+    else if (positional == 0)
+      out->folder = a, ++positional;
+    else if (positional == 1)
+      out->name = a, ++positional;
+    else
+      ok = false;
+  }
+  if (ok && positional == 2) return true;
+  std::fprintf(stderr, "usage: %s [--reps N] <folder> <name>\n", argv[0]);
+  return false;
+}
 
 }  // namespace vdl::bench

@@ -115,26 +115,14 @@ Plain plainSelect(const Database& db, bool copy, bool keysOnly = false) {
   return out;
 }
 
-int usage(const char* prog) {
-  std::fprintf(stderr, "usage: %s [--reps N] <folder> <name>\n", prog);
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int reps = 0;
-  QString folder, name;
-  int np = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--reps" && i + 1 < argc) reps = std::atoi(argv[++i]);
-    else if (!a.empty() && a[0] == '-') return usage(argv[0]);
-    else if (np == 0) folder = QString::fromLocal8Bit(argv[i]), ++np;
-    else if (np == 1) name = QString::fromLocal8Bit(argv[i]), ++np;
-    else return usage(argv[0]);
-  }
-  if (np != 2) return usage(argv[0]);
+  Args args;
+  if (!parseArgs(argc, argv, &args)) return 2;
+  int reps = args.reps;
+  const QString folder = QString::fromLocal8Bit(args.folder.c_str());
+  const QString name = QString::fromLocal8Bit(args.name.c_str());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const Database db{withSeparator(folder), name};
