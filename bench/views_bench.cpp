@@ -35,7 +35,7 @@
 #include <string>
 
 #include "bench/measure.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"

@@ -4,12 +4,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/settings.h"
+
 namespace vdl {
 
-inline char Language = 'F';  // French until the configuration file says otherwise
-inline QString ProgramDirectory;
-inline QString ConfigFilePath;
-inline QString DatabaseDirectory;
 inline QString StartDate;
 inline QString StartTime;
 // Mirror of the directory field of the configuration file (255 bytes + 0).
@@ -21,11 +19,6 @@ inline constexpr int kDirectoryFieldSize = 255;
 
 inline const QString kRegistryKey =
     QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Verdanthelion_V1.0");
-
-// The English or the French text, as the current language says.
-inline QString L(const QString& english, const QString& french) {
-  return Language == 'F' ? french : english;
-}
 
 // Start-up: registry, configuration file, start date and time.
 void ReadStartupConfiguration();

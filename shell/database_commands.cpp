@@ -8,7 +8,7 @@
 #include <QTabWidget>
 
 #include "platform/controls.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "shell/config.h"

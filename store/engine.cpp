@@ -12,11 +12,6 @@
 
 namespace vdl {
 
-QString withSeparator(const QString& dir) {
-  if (dir.isEmpty() || dir.endsWith('/') || dir.endsWith(QDir::separator())) return dir;
-  return dir + QDir::separator();
-}
-
 // ---------------------------------------------------------------- Statement
 
 namespace {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/settings.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -20,9 +22,6 @@ class EngineError : public std::runtime_error {
   explicit EngineError(const QString& message)
       : std::runtime_error(message.toStdString()) {}
 };
-
-// Appends the platform's separator when missing.
-QString withSeparator(const QString& dir);
 
 // A prepared statement; resets itself when destroyed.
 class Statement {

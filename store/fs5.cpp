@@ -11,7 +11,7 @@
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/engine.h"
 #include "store/filesets.h"
 

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/dm.h"
 #include "store/session.h"
 

@@ -12,10 +12,10 @@
 #include <QStringListModel>
 
 #include "platform/controls.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/dm.h"
 #include "store/engine.h"
 #include "store/families.h"

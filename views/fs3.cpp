@@ -6,9 +6,9 @@
 #include <QShowEvent>
 
 #include "platform/controls.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/system.h"
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/dm.h"
 #include "store/session.h"
 #include "views/breed_text.h"

@@ -4,7 +4,7 @@
 #include <QString>
 #include <map>
 
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/system.h"
 #include "store/dm.h"
 #include "store/session.h"

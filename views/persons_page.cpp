@@ -4,10 +4,10 @@
 #include <QPushButton>
 
 #include "platform/controls.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/dm.h"
 #include "store/session.h"
 #include "views/fs2.h"

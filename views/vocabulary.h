@@ -2,7 +2,7 @@
 // Grid column titles of the record layouts, in the current language.
 #include <QString>
 
-#include "shell/config.h"
+#include "platform/settings.h"
 #include "store/schema.h"
 
 namespace vdl {

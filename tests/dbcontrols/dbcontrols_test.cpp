@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "tests/support/fixtures.h"
 
 namespace vdl {

@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 
 #include "platform/controls.h"
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "views/breed_text.h"
 #include "views/fs2.h"
 #include "views/fs3.h"

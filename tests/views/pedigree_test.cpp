@@ -3,7 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 #include "views/grid_ordering.h"
 #include "views/pedigree_page.h"
 #include "tests/views/views_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/dbcontrols.h"
+#include "dbcontrols/dbcontrols.h"
 
 #include <QAbstractButton>
 #include <QApplication>
