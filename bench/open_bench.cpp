@@ -43,7 +43,7 @@ void openBreedQuery() {
   Query* q = DM->Query4;
   q->close();
   q->sql().clear();
-  q->sql() << "select * from " + PersonsTableName << "order by 2,3";
+  q->sql() << "select * from " + sqlName(PersonsTableName) << "order by 2,3";
   q->prepare();
   q->open();
 }

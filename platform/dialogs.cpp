@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProgressDialog>
 #include <QPushButton>
 
 #include "platform/seams.h"
@@ -180,6 +182,48 @@ QString chooseDirectory(const QString& startDir, QWidget* parent) {
   QString clean = QDir::toNativeSeparators(QDir::cleanPath(picked));
   while (clean.size() > 1 && clean.endsWith(QDir::separator())) clean.chop(1);
   return clean;
+}
+
+ProgressWindow::ProgressWindow(const QString& title, QWidget* parent) : title_(title) {
+  if (seam::state().active) {
+    seam::state().progressWindows.push_back(title);
+    return;
+  }
+  if (!parent) parent = QApplication::activeWindow();
+  dialog_ = new QProgressDialog(parent);
+  dialog_->setObjectName(QStringLiteral("ProgressWindow"));
+  dialog_->setWindowTitle(title);
+  dialog_->setWindowModality(Qt::ApplicationModal);
+  dialog_->setCancelButton(nullptr);
+  dialog_->setMinimumDuration(0);
+  dialog_->setAutoClose(false);
+  dialog_->setAutoReset(false);
+  dialog_->setRange(0, 100);
+  dialog_->setMinimumWidth(460);
+  dialog_->setValue(0);
+  dialog_->show();
+  QApplication::processEvents();
+}
+
+ProgressWindow::~ProgressWindow() {
+  if (dialog_) {
+    dialog_->hide();
+    dialog_->deleteLater();
+  }
+}
+
+void ProgressWindow::update(const QString& text, int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == lastPercent_ && text == lastText_) return;
+  lastPercent_ = percent;
+  lastText_ = text;
+  if (!dialog_) {
+    if (seam::state().active) seam::state().progressUpdates.emplace_back(text, percent);
+    return;
+  }
+  dialog_->setLabelText(text);
+  dialog_->setValue(percent);
+  QApplication::processEvents();
 }
 
 }  // namespace vdl

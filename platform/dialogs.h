@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QWidget;
+class QProgressDialog;
 
 namespace vdl {
 
@@ -46,6 +47,24 @@ QString openFileDialog(const FileDialogOptions& options, QWidget* parent = nullp
 // created after a confirmation. Returns the folder without a trailing
 // separator, or an empty text when cancelled.
 QString chooseDirectory(const QString& startDir, QWidget* parent = nullptr);
+
+// A small window that shows how a long command stands (a label and a bar),
+// repainted at each update while the command runs on the window thread.
+class ProgressWindow {
+ public:
+  ProgressWindow(const QString& title, QWidget* parent = nullptr);
+  ~ProgressWindow();
+  ProgressWindow(const ProgressWindow&) = delete;
+  ProgressWindow& operator=(const ProgressWindow&) = delete;
+  // `percent` from 0 to 100.
+  void update(const QString& text, int percent);
+
+ private:
+  QProgressDialog* dialog_ = nullptr;
+  QString title_;
+  int lastPercent_ = -1;
+  QString lastText_;
+};
 
 // Converts "Description|pattern|..." into the Qt filter list.
 QStringList qtFilters(const QString& filter);

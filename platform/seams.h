@@ -51,6 +51,11 @@ struct Dialogs {
   // Called with each message as it is shown, before the answer is taken.
   std::function<void(const ShownMessage&)> onMessage;
 
+  // Progress windows: the title of each shown, and every text and percent
+  // they showed, in order.
+  std::vector<QString> progressWindows;
+  std::vector<std::pair<QString, int>> progressUpdates;
+
   std::vector<QString> helpFiles;  // help files opened
   std::vector<ShellRequest> shellRequests;
   bool shellSucceeds = true;  // only used when interceptShell is set

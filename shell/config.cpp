@@ -38,8 +38,18 @@ void ReadStartupConfiguration() {
     showMessage(L("The registry key App Paths\\Verdanthelion_V1.0 does not exist",
                   "La clé App Paths\\Verdanthelion_V1.0 n'existe pas"));
     ProgramDirectory = defaultProgramDirectory();
+  } else if (!path || path->trimmed().isEmpty()) {
+    // Without a path the configuration would be read from wherever the
+    // program happened to start: say where the entry is missing.
+    QString where;
+#ifndef Q_OS_WIN
+    where = L(" (registry file " + registryFile() + ")", " (fichier de registre " + registryFile() + ")");
+#endif
+    showMessage(L("The registry key App Paths\\Verdanthelion_V1.0 has no value \"Path\"" + where,
+                  "La clé App Paths\\Verdanthelion_V1.0 n'a pas de valeur \"Path\"" + where));
+    ProgramDirectory = defaultProgramDirectory();
   } else {
-    ProgramDirectory = path.value_or(QString());
+    ProgramDirectory = withSeparator(*path);
   }
   QDir::setCurrent(ProgramDirectory);
   ConfigFilePath = ProgramDirectory + "Verdanthelion.conf";
@@ -59,7 +69,9 @@ void ReadStartupConfiguration() {
       const QByteArray field = file.read(kDirectoryFieldSize);
       DirectoryBuffer.replace(0, field.size(), field);
     }
-    DatabaseDirectory = textOfBuffer(DirectoryBuffer);
+    // A hand-edited folder without its separator would put the files beside
+    // it, under names that begin with the folder's.
+    DatabaseDirectory = withSeparator(textOfBuffer(DirectoryBuffer));
     if (DatabaseDirectory.isEmpty()) DatabaseDirectory = ProgramDirectory;
     if (!QDir(DatabaseDirectory).exists()) {
       messageBox(MsgKind::Warning,

@@ -1,47 +1,32 @@
 #include "shell/database_commands.h"
 
-#include <QApplication>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTabWidget>
 
-#include "platform/controls.h"
 #include "dbcontrols/dbcontrols.h"
 #include "platform/dialogs.h"
+#include "platform/settings.h"
 #include "platform/system.h"
-#include "shell/config.h"
 #include "shell/fp.h"
+#include "store/backup.h"
 #include "store/dm.h"
+#include "store/filesets.h"
 #include "store/fs5.h"
+#include "store/notifier.h"
 #include "store/session.h"
+#include "views/grid_ordering.h"
+#include "views/pedigree_page.h"
 
 namespace vdl {
 
 namespace {
 
-template <class W>
-W* control(const QString& name) {
-  return Form1 ? Form1->findChild<W*>(name) : nullptr;
-}
-
-void clearLabels(int from, int to) {
-  for (int i = from; i <= to; ++i)
-    if (auto* l = control<QLabel>(QStringLiteral("Label%1").arg(i))) l->clear();
-}
-
-void clearLabel(int i) { clearLabels(i, i); }
-
-void clearPictureAndPedigreeIds() {
-  if (auto* image = control<QLabel>("Image1")) {
-    image->clear();
-    image->setToolTip(QString());
-  }
+void clearPedigreeIds() {
   CurrentPersonId = 0;
   PedigreeFatherId = PedigreeMotherId = 0;
   PaternalGrandfatherId = PaternalGrandmotherId = MaternalGrandfatherId = MaternalGrandmotherId = 0;
-  for (int i : {75, 76, 95, 111}) clearLabel(i);
 }
 
 void closeTables() {
@@ -49,23 +34,16 @@ void closeTables() {
     if (t->active()) t->close();
 }
 
-// Steps shared by Close, Open and Destroy: tables closed, command rows and
-// the search tab reset.
-void resetToClosed(bool clearCounters) {
+// Steps shared by Close, Open and Destroy: whatever edits the database
+// stops, the tables close, the command rows and the search tab are reset.
+void resetToClosed() {
+  emit notifier().databaseClosing();
   closeTables();
   DatabaseIsOpen = false;
   Form1->applyNoDatabaseCommandRows();
-  if (auto* image3 = control<QWidget>("Image3")) image3->hide();
+  Form1->pedigreePage->Image3->hide();
   Form1->setWindowTitle("Verdanthelion  V 0.2");
   Form1->Label72->setText(L("No database opened", "Aucune base de données ouverte"));
-  clearLabel(49);
-  if (auto* grid = control<DBGrid>("DBGrid1")) grid->setDataSource(nullptr);
-  clearLabels(50, 71);
-  clearLabel(90);
-  clearLabel(110);
-  if (clearCounters)
-    for (int i = 9; i <= 13; ++i)
-      if (auto* e = control<QLineEdit>(QStringLiteral("Edit%1").arg(i))) e->clear();
 }
 
 void hideDatabaseTabs() {
@@ -76,20 +54,19 @@ void hideDatabaseTabs() {
 
 // The reset that Open and Destroy perform once a file is picked.
 void resetForPickedDatabase(const QString& picked, const QString& status) {
-  resetToClosed(false);
+  resetToClosed();
   DatabaseFilePath = picked;
   Form1->setTabButtonsEnabled(false);
   for (int i = 1; i <= 11; ++i) DM->query(i)->close();
   Form1->PageControl1->setCurrentWidget(Form1->_pedigree);
-  if (auto* grid = control<DBGrid>("DBGrid14")) grid->setDataSource(nullptr);
-  clearLabels(25, 45);
+  Form1->pedigreePage->DBGrid14->setDataSource(nullptr);
+  Form1->pedigreePage->clearPedigree();
   Form1->setDatabaseTabsVisible(false);
   Form1->Label15->show();
   Form1->setStatus(status, Qt::red);
-  clearPictureAndPedigreeIds();
+  clearPedigreeIds();
   processMessages();
 }
-
 
 bool pickDatabase(const QString& englishTitle, const QString& frenchTitle, QString* picked) {
   OpenDialog& dlg = DM->OpenDialog2;
@@ -102,57 +79,32 @@ bool pickDatabase(const QString& englishTitle, const QString& frenchTitle, QStri
   return true;
 }
 
-// The breed list is in designator order after an open: its title is lime.
-void resetBreedGridTitles() {
-  for (const char* name : {"DBGrid4", "DBGrid7", "DBGrid8"}) {
-    auto* grid = control<DBGrid>(name);
-    if (!grid) continue;
-    const bool designatorGrid = QLatin1String(name) != QLatin1String("DBGrid8");
-    for (int i = 0; i < grid->gridColumnCount(); ++i) {
-      const bool lime = designatorGrid && grid->gridColumn(i).field == "Surname";
-      grid->setTitleColor(i, lime ? QColor(Qt::green) : QColor());
-    }
-  }
+// Commands that move or remove files act on a database's marker only: a
+// picked archive or other file is not a database.
+bool isMarker(const QString& picked, const QString& englishNothing, const QString& frenchNothing) {
+  if (picked.endsWith(QLatin1String(".vdl"), Qt::CaseInsensitive)) return true;
+  messageBox(MsgKind::Error,
+             L("The file :\n" + picked + "\nis not the marker file of a database (.vdl).\n" +
+                   englishNothing,
+               "Le fichier :\n" + picked +
+                   "\nn'est pas le fichier repère d'une base de données (.vdl).\n" + frenchNothing),
+             mbOK);
+  return false;
 }
 
-}  // namespace
-
-void CloseDatabase() {
-  resetToClosed(true);
-  clearPictureAndPedigreeIds();
-  DM->Query4->close();
-  DM->Query4->sql().clear();
-  DM->Query5->close();
-  DM->Query5->sql().clear();
-  clearLabels(25, 45);
-  DM->Table3->setFiltered(false);
-  hideDatabaseTabs();
-  Form1->setStatus(QString(), Qt::red);
-  clearPictureAndPedigreeIds();
-  processMessages();
-}
-
-void OpenDatabase() {
-  QString picked;
-  if (!pickDatabase("Choose the Verdanthelion database to be loaded",
-                    "Chargement base de données à ouvrir", &picked))
-    return;
-  resetForPickedDatabase(picked, L("      Loading database...", "      Chargement de la base..."));
-
-  SetDatabaseNames(DatabaseNameOfMarker(picked));
-  DM->bindDatabase(FolderOf(picked));
-  processMessages();
-
+// Open step 5 onwards; throws what the table engine raises.
+void openPickedDatabase() {
   for (int i = 1; i <= 6; ++i) DM->table(i)->open();
 
   Query* q4 = DM->Query4;
-  q4->sql() << "select * from " + PersonsTableName << "order by 2,3";
+  q4->sql() << "select * from " + sqlName(PersonsTableName) << "order by 2,3";
   q4->prepare();
   q4->open();
 
-  resetBreedGridTitles();
-  for (const char* name : {"DBGrid4", "DBMemo1"})
-    if (auto* w = control<QWidget>(name)) w->show();
+  // The list is in designator order after an open: its title is lime.
+  MarkSortTitles(QStringLiteral("Surname"));
+  Form1->pedigreePage->DBGrid4->show();
+  Form1->pedigreePage->DBMemo1->show();
 
   DatabaseIsOpen = true;
   Form1->applyDatabaseOpenCommandRows();
@@ -161,8 +113,6 @@ void OpenDatabase() {
   DatabaseTitle = DatabaseName;
   DatabaseTitle.replace('_', ' ');
   Form1->setWindowTitle(DatabaseTitle);
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "Form10") w->setWindowTitle(DatabaseTitle);
 
   if (DM->Table1->recordCount() > 0) Form1->RefreshPedigree();
 
@@ -178,6 +128,147 @@ void OpenDatabase() {
                    QColor(0, 128, 0));
 }
 
+QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
+
+// The line a progress window shows for an archive operation.
+ProgressFn progressShownIn(ProgressWindow& window) {
+  return [&window](const ArchiveProgress& p) {
+    const int percent = p.bytesTotal > 0 ? int(p.bytesDone * 100 / p.bytesTotal) : 0;
+    window.update(L(QStringLiteral("%1   (file %2 of %3)\n%4 MB of %5 MB"),
+                    QStringLiteral("%1   (fichier %2 sur %3)\n%4 Mo sur %5 Mo"))
+                      .arg(p.file)
+                      .arg(p.fileIndex)
+                      .arg(p.fileCount)
+                      .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal)),
+                  percent);
+  };
+}
+
+QString backupProblem(const BackupOutcome& o) {
+  switch (o.result) {
+    case BackupOutcome::Done: return {};
+    case BackupOutcome::MissingFile:
+      return L("The file " + o.file + " is missing.", "Le fichier " + o.file + " est absent.");
+    case BackupOutcome::UnsettledJournal:
+      return L("The table " + o.file + " is being written by another program.",
+               "La table " + o.file + " est en cours d'écriture par un autre programme.");
+    case BackupOutcome::DiskFull:
+      return L("The disk is full: " + o.file + " could not be written.",
+               "Le disque est plein : " + o.file + " n'a pas pu être écrit.");
+    case BackupOutcome::WriteFailed:
+      return L("The archive " + o.file + " could not be written.",
+               "L'archive " + o.file + " n'a pas pu être écrite.");
+  }
+  return {};
+}
+
+QString archiveProblem(ArchiveProblem problem, const QString& entry, const QString& dir) {
+  QString en, fr;
+  switch (problem) {
+    case ArchiveProblem::None: return {};
+    case ArchiveProblem::Unreadable:
+      en = "The file is not a zip archive, or it is damaged.";
+      fr = "Le fichier n'est pas une archive zip, ou il est endommagé.";
+      break;
+    case ArchiveProblem::Foreign:
+      en = "It holds \"" + entry + "\", which is not a file of the database it holds.";
+      fr = "Elle contient \"" + entry + "\", qui n'est pas un fichier de la base de données qu'elle contient.";
+      break;
+    case ArchiveProblem::NotOneSet:
+      en = "It does not hold exactly the fifteen files of one database.";
+      fr = "Elle ne contient pas exactement les quinze fichiers d'une base de données.";
+      if (!entry.isEmpty()) {
+        en += " (\"" + entry + "\")";
+        fr += " (\"" + entry + "\")";
+      }
+      break;
+    case ArchiveProblem::NotAFile:
+      en = "It holds \"" + entry + "\", which is a folder, a link or a device, not a file.";
+      fr = "Elle contient \"" + entry + "\", qui est un dossier, un lien ou un périphérique, pas un fichier.";
+      break;
+    case ArchiveProblem::BadName:
+      en = "The name of the database it holds cannot be used here.";
+      fr = "Le nom de la base de données qu'elle contient n'est pas utilisable ici.";
+      break;
+    case ArchiveProblem::TooLarge:
+      en = "It would unpack to far more than a backup of its size holds.";
+      fr = "Elle se décompresserait en bien plus qu'une sauvegarde de cette taille ne contient.";
+      break;
+    case ArchiveProblem::NoSpace:
+      en = "There is not enough free space in " + dir + " to restore it.";
+      fr = "Il n'y a pas assez de place libre dans " + dir + " pour la restaurer.";
+      break;
+    case ArchiveProblem::Damaged:
+      en = "The file \"" + entry + "\" does not come out whole: the archive is damaged.";
+      fr = "Le fichier \"" + entry + "\" ne sort pas entier : l'archive est endommagée.";
+      break;
+    case ArchiveProblem::NotATable:
+      en = "The file \"" + entry + "\" is not a sound table of a database.";
+      fr = "Le fichier \"" + entry + "\" n'est pas une table saine d'une base de données.";
+      break;
+    case ArchiveProblem::WriteFailed:
+      en = "The files could not be written in " + dir + ".";
+      fr = "Les fichiers n'ont pas pu être écrits dans " + dir + ".";
+      break;
+  }
+  return L(en + "\nNothing was changed.", fr + "\nRien n'a été modifié.");
+}
+
+void restoreFailed(const QString& archive, const QString& why) {
+  messageBox(
+      MsgKind::Error,
+      L("There was a problem while trying to restore the back-up\n\n\"" + archive + ".",
+        "Il y a eu un problème durant la restauration de la sauvegarde\n\n\"" + archive + ".") +
+          "\n\n" + why,
+      mbOK);
+}
+
+}  // namespace
+
+void CloseDatabase() {
+  resetToClosed();
+  clearPedigreeIds();
+  DM->Query4->close();
+  DM->Query4->sql().clear();
+  DM->Query5->close();
+  DM->Query5->sql().clear();
+  Form1->pedigreePage->clearPedigree();
+  DM->Table3->setFiltered(false);
+  hideDatabaseTabs();
+  Form1->setStatus(QString(), Qt::red);
+  processMessages();
+}
+
+void OpenDatabase() {
+  QString picked;
+  if (!pickDatabase("Choose the Verdanthelion database to be loaded",
+                    "Chargement base de données à ouvrir", &picked))
+    return;
+  resetForPickedDatabase(picked, L("      Loading database...", "      Chargement de la base..."));
+
+  SetDatabaseNames(DatabaseNameOfMarker(picked));
+  DM->bindDatabase(FolderOf(picked));
+  processMessages();
+
+  try {
+    openPickedDatabase();
+  } catch (...) {
+    // Whatever step failed, the program stays in the no-database state,
+    // the loading text in red telling that the open did not finish.
+    closeTables();
+    for (int i = 1; i <= 11; ++i) DM->query(i)->close();
+    DatabaseIsOpen = false;
+    Form1->applyNoDatabaseCommandRows();
+    Form1->setTabButtonsEnabled(false);
+    Form1->setDatabaseTabsVisible(false);
+    Form1->setWindowTitle("Verdanthelion  V 0.2");
+    Form1->Label72->setText(L("No database opened", "Aucune base de données ouverte"));
+    Form1->pedigreePage->clearPedigree();
+    clearPedigreeIds();
+    throw;
+  }
+}
+
 void CreateDatabaseCommand() {
   CloseDatabase();
   Form6->showForCreate();
@@ -188,6 +279,7 @@ void RenameDatabaseCommand() {
   if (!pickDatabase("Choose the Verdanthelion database to be renamed",
                     "Chargement base de données à renommer", &picked))
     return;
+  if (!isMarker(picked, "Nothing was renamed.", "Rien n'a été renommé.")) return;
   Form6->showForRename(picked);
 }
 
@@ -196,6 +288,7 @@ void DestroyDatabaseCommand() {
   if (!pickDatabase("Choose the Verdanthelion database to erase",
                     "Chargement base de données à détruire", &picked))
     return;
+  if (!isMarker(picked, "Nothing was destroyed.", "Rien n'a été détruit.")) return;
   resetForPickedDatabase(picked, QString());
   SetDatabaseNames(DatabaseNameOfMarker(picked));
   for (int i = 0; i < 3; ++i) {
@@ -212,23 +305,116 @@ void DestroyDatabaseCommand() {
             "récupérée.\n-----------------------------------------"),
       mbOK | mbAbort);
   if (answer != mbOK) return;
-  const QString base = FolderOf(picked) + DatabaseName;
-  QFile::remove(picked);
-  for (const char* s : {"_P.db", "_P.mb", "_P.px", "_E.db", "_E.mb", "_F.db", "_F.mb", "_F.px",
-                        "_M.db", "_S.db", "_S.mb", "_S.px", "_R.db", "_R.px"})
-    if (QFile::exists(base + s)) QFile::remove(base + s);
-  DatabaseName.clear();
-  PersonsTableName.clear();
-  EventsTableName.clear();
-  FamiliesTableName.clear();
-  MultimediaTableName.clear();
-  SourcesTableName.clear();
-  RepositoriesTableName.clear();
+  const DestroyOutcome outcome = DestroyDatabaseFiles(picked);
+  SetDatabaseNames(QString());
   DatabaseFilePath.clear();
+  if (!outcome.done()) {
+    messageBox(MsgKind::Error,
+               L("The database :\n" + picked +
+                     "\ncould not be destroyed: one of its files is in use or protected.\n"
+                     "Nothing was removed.",
+                 "La base de données :\n" + picked +
+                     "\nn'a pas pu être détruite : un de ses fichiers est utilisé ou protégé.\n"
+                     "Rien n'a été supprimé."),
+               mbOK);
+    return;
+  }
   messageBox(MsgKind::Information,
              L("The database :\n" + picked + "\nhas been destroyed",
                "La base de données :\n" + picked + "\na été détruite"),
              mbOK);
+}
+
+void BackupDatabaseCommand() {
+  const QString dir = withSeparator(DatabaseDirectory);
+  const QString archive = BackupArchivePath(dir, DatabaseName);
+  if (QFileInfo::exists(archive) &&
+      messageBox(MsgKind::Warning,
+                 L("WARNING !!! The file :\n" + archive +
+                       "\nalready exists.\n\nDo you want to continue ?",
+                   "ATTENTION !!! Le fichier :\n" + archive +
+                       "\nexiste déja.\n\nVoulez vous continuer ?"),
+                 mbOK | mbAbort) != mbOK)
+    return;
+
+  BackupOutcome outcome;
+  {
+    ProgressWindow window(L("Backup of " + DatabaseTitle, "Sauvegarde de " + DatabaseTitle), Form1);
+    try {
+      outcome = BackupDatabaseFiles(dir, DatabaseName, DM->ZipBuilder1, progressShownIn(window));
+    } catch (const std::exception&) {
+      showMessage(L("Error in Add; Fatal DLL Exception in Main",
+                    "Erreur dans Add; Fatal DLL Exception dans Main"));
+      return;
+    }
+  }
+  if (outcome.done()) {
+    messageBox(MsgKind::Information,
+               L("The back-up of database\n\n\"" + DatabaseTitle + "\" \n\nhas been successfully done.",
+                 "La sauvegarde de la base de données\n\n\"" + DatabaseTitle +
+                     "\" \n\na été effectuée avec succès."),
+               mbOK);
+    return;
+  }
+  messageBox(MsgKind::Error,
+             L("There was a problem while trying to back-up database\n\n\"" + DatabaseTitle + ".",
+               "Il y a eu un problème lors de la sauvegarde de la base de données\n\n\"" +
+                   DatabaseTitle + ".") +
+                 "\n\n" + backupProblem(outcome),
+             mbOK);
+}
+
+void RestoreDatabaseCommand() {
+  const QString dir = withSeparator(DatabaseDirectory);
+  QDir::setCurrent(dir);
+
+  OpenDialog& dialog = DM->OpenDialog5;
+  dialog.initialDir = dir;
+  dialog.fileName.clear();
+  dialog.title = L("Zip file to restore", "Choix du fichier Zip à restaurer");
+  if (!dialog.execute(Form1)) return;
+  const QString archive = dialog.fileName;
+  if (!QFileInfo(archive).isFile()) return;
+
+  // The question is about the database the archive holds, where it goes.
+  const ArchiveContents contents = ReadArchiveContents(archive, dir);
+  if (!contents.ok()) {
+    restoreFailed(archive, archiveProblem(contents.problem, contents.entry, dir));
+    return;
+  }
+  const QString marker = dir + contents.databaseName + ".vdl";
+  if (QFileInfo::exists(marker) &&
+      messageBox(MsgKind::Warning,
+                 L("WARNING !!! The database :\n" + marker +
+                       "\nalready exists.\n\nDo you want to overwrite it ?\n\nWARNING : THE "
+                       "CURRENT DATA WILL DEFINITLY BE LOST.",
+                   "ATTENTION !!! La base de données :\n" + marker +
+                       "\nexiste déja.\n\nVoulez vous l'écraser ?\n\nATTENTION : LES DONNÉES "
+                       "ACTUELLES SERONT DÉFINITIVEMENT PERDUES."),
+                 mbOK | mbAbort) != mbOK)
+    return;
+
+  RestoreOutcome outcome;
+  {
+    ProgressWindow window(L("Restoration of " + contents.databaseName,
+                            "Restauration de " + contents.databaseName),
+                          Form1);
+    try {
+      outcome = RestoreArchive(archive, dir, progressShownIn(window));
+    } catch (const std::exception&) {
+      showMessage(L("Error in Extract; Fatal DLL Exception in Main",
+                    "Erreur dans Extract; Fatal DLL Exception dans Main"));
+      return;
+    }
+  }
+  if (outcome.done()) {
+    messageBox(MsgKind::Information,
+               L("Restoration of backed-up database\n\n\"" + archive + "\" \n\nsuccessfully done.",
+                 "Restauration de la sauvegarde\n\n\"" + archive + "\" \n\ncorrectement effectuée."),
+               mbOK);
+    return;
+  }
+  restoreFailed(archive, archiveProblem(outcome.problem, outcome.entry, dir));
 }
 
 }  // namespace vdl

@@ -1,5 +1,6 @@
 #pragma once
-// The toolbar commands that act on whole databases.
+// The toolbar commands that act on whole databases. The work on the files
+// is done in the store; these ask the questions and show the outcome.
 
 namespace vdl {
 
@@ -11,5 +12,9 @@ void OpenDatabase();
 void CreateDatabaseCommand();
 void RenameDatabaseCommand();
 void DestroyDatabaseCommand();
+// Backs the open database up into its zip archive.
+void BackupDatabaseCommand();
+// Lets the user pick an archive and restores the database it holds.
+void RestoreDatabaseCommand();
 
 }  // namespace vdl

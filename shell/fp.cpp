@@ -16,6 +16,7 @@
 #include "shell/config.h"
 #include "shell/database_commands.h"
 #include "store/backup.h"
+#include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
 #include "views/fs2.h"
@@ -90,7 +91,8 @@ TForm1::TForm1() {
   pedigreePage = new PedigreePage;
   PageControl1->addTab(pedigreePage, QString());
   _pedigree = pedigreePage;
-  _persons = new PersonsPage;
+  personsPage = new PersonsPage;
+  _persons = personsPage;
   PageControl1->addTab(_persons, QString());
   _events = addPage("_events");
   _multimedia = addPage("_multimedia");
@@ -112,10 +114,8 @@ TForm1::TForm1() {
   connect(ToolButton6, &QToolButton::clicked, this, guarded(CreateDatabaseCommand));
   connect(ToolButton12, &QToolButton::clicked, this, guarded(RenameDatabaseCommand));
   connect(ToolButton9, &QToolButton::clicked, this, guarded(DestroyDatabaseCommand));
-  connect(ToolButton13, &QToolButton::clicked, this,
-          guarded([this] { BackupDatabase({DatabaseDirectory, Language == 'F', this}); }));
-  connect(ToolButton14, &QToolButton::clicked, this,
-          guarded([this] { RestoreDatabase({DatabaseDirectory, Language == 'F', this}); }));
+  connect(ToolButton13, &QToolButton::clicked, this, guarded(BackupDatabaseCommand));
+  connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -147,6 +147,9 @@ void TForm1::FormCreate() {
   DatabaseIsOpen = false;
   applyNoDatabaseCommandRows();
   ReadStartupConfiguration();
+  // A restore or destroy cut short by a crash is finished or undone before
+  // anything reads the folder.
+  RecoverInterruptedWork(DatabaseDirectory);
 }
 
 void TForm1::applyNoDatabaseCommandRows() {
@@ -157,8 +160,8 @@ void TForm1::applyNoDatabaseCommandRows() {
   ToolButton13->setEnabled(false);
   ToolButton14->setEnabled(true);
   ToolButton16->setEnabled(false);
-  for (const char* name : {"BitBtn5", "BitBtn37", "BitBtn39"})
-    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(false);
+  pedigreePage->BitBtn37->setEnabled(false);
+  pedigreePage->BitBtn39->setEnabled(false);
 }
 
 void TForm1::applyDatabaseOpenCommandRows() {
@@ -168,18 +171,11 @@ void TForm1::applyDatabaseOpenCommandRows() {
   ToolButton13->setEnabled(true);
   ToolButton14->setEnabled(false);
   ToolButton16->setEnabled(true);
-  for (const char* name : {"BitBtn5", "BitBtn37", "BitBtn39"})
-    if (auto* w = findChild<QWidget*>(name)) w->setEnabled(true);
+  pedigreePage->BitBtn37->setEnabled(true);
+  pedigreePage->BitBtn39->setEnabled(true);
 }
 
-void TForm1::setTabButtonsEnabled(bool on) {
-  QStringList names = {"BitBtn2", "BitBtn3", "BitBtn4"};
-  for (int i = 10; i <= 24; ++i) names << QStringLiteral("BitBtn%1").arg(i);
-  for (QWidget* page : {_pedigree, _persons, _events, _multimedia, _seek, _families, _sources,
-                        _repositories})
-    for (const QString& n : names)
-      if (auto* w = page->findChild<QWidget*>(n)) w->setEnabled(on);
-}
+void TForm1::setTabButtonsEnabled(bool on) { personsPage->setEditButtonsEnabled(on); }
 
 void TForm1::setDatabaseTabsVisible(bool on) {
   for (QWidget* page : {_persons, _multimedia, _seek, _families, _sources})
@@ -238,7 +234,7 @@ void TForm1::ApplyLanguage() {
   for (const auto& [button, text] : hints)
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
   pedigreePage->applyLanguage();
-  static_cast<PersonsPage*>(_persons)->applyLanguage();
+  personsPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -294,6 +290,7 @@ void TForm1::PageControl1Change(int index) {
 
 void TForm1::closeEvent(QCloseEvent* e) {
   if (DM) {
+    emit notifier().databaseClosing();
     for (Table* t : {DM->Table4, DM->Table2, DM->Table3, DM->Table1, DM->Table5, DM->Table6})
       if (t->active()) t->close();
   }

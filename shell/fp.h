@@ -12,6 +12,7 @@ class QTabWidget;
 
 namespace vdl {
 class PedigreePage;
+class PersonsPage;
 }
 class QToolBar;
 
@@ -31,6 +32,7 @@ class TForm1 : public QMainWindow {
   QWidget *_pedigree, *_persons, *_events, *_multimedia, *_seek, *_families, *_sources,
       *_repositories;
   PedigreePage* pedigreePage;
+  PersonsPage* personsPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;

@@ -1,20 +1,26 @@
 #include "store/backup.h"
 
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include "platform/dialogs.h"
 #include "store/dm.h"
 #include "store/engine.h"
-#include "store/session.h"
+#include "store/filesets.h"
+#include "store/schema.h"
 
 namespace vdl {
 
@@ -31,30 +37,89 @@ bool replaceFile(const QString& from, const QString& to) {
   return !ec;
 }
 
-// A table file with a journal beside it is in the middle of a write, or was
-// left so by a crash: its bytes on disk are not a consistent table.
-bool settled(const QString& file) {
-  const QFileInfo journal(file + QStringLiteral("-journal"));
-  return !(journal.exists() && journal.size() > 0);
+// No archive of a database unpacks to more than this many times its size
+// (tables compress well, but not without bound), nor to more than a floor
+// that any small database stays under.
+constexpr qint64 kExpansionLimit = 200;
+constexpr qint64 kExpansionFloor = qint64(64) << 20;
+// Room left on the disk after a restore.
+constexpr qint64 kSpareBytes = qint64(16) << 20;
+
+constexpr const char* kRestorePrefix = ".restore-";
+constexpr const char* kPlanFile = "plan";
+
+struct Progress {
+  const ProgressFn& fn;
+  QStringList names;
+  std::vector<qint64> sizes;
+  qint64 total = 0;
+  // Reports `done` bytes of the whole, naming the file they fall in.
+  void report(qint64 done) const {
+    if (!fn || names.isEmpty()) return;
+    ArchiveProgress p;
+    p.fileCount = int(names.size());
+    p.bytesTotal = total;
+    p.bytesDone = std::min(done, total);
+    qint64 start = 0;
+    int i = 0;
+    while (i + 1 < int(sizes.size()) && start + sizes[size_t(i)] <= p.bytesDone) {
+      start += sizes[size_t(i)];
+      ++i;
+    }
+    p.fileIndex = i + 1;
+    p.file = names[i];
+    fn(p);
+  }
+};
+
+void zipProgress(zip_t*, double fraction, void* state) {
+  const auto* p = static_cast<const Progress*>(state);
+  p->report(qint64(fraction * double(p->total)));
 }
 
-// Only plain names in the target folder: no folder part, nothing absolute,
-// no way up. A colon would name a drive or a data stream on Windows.
-bool isBareFileName(const QString& name) {
-  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-  return !name.contains('/') && !name.contains('\\') && !name.contains(':');
+// The layout whose table a suffix names, or nullptr.
+const TableLayout* layoutOfSuffix(const QString& suffix) {
+  for (const auto& e : databaseFileSet())
+    if (e.table >= 0 && suffix == QLatin1String(e.suffix))
+      return &layout(static_cast<TableId>(e.table));
+  return nullptr;
 }
 
-struct ArchiveReader {
+// A sound table file holding the table of its kind.
+bool isSoundTable(const QString& file, const TableLayout& expected) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK;
+  auto single = [&](const char* sql) {
+    QString out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return out;
+  };
+  ok = ok && single("PRAGMA quick_check") == QLatin1String("ok");
+  ok = ok && single("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid LIMIT 1")
+                     .compare(QLatin1String(expected.name), Qt::CaseInsensitive) == 0;
+  sqlite3_close(db);
+  return ok;
+}
+
+struct ZipReader {
   zip_t* za = nullptr;
-  ~ArchiveReader() {
+  explicit ZipReader(const QString& path) {
+    int error = 0;
+    za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  }
+  ~ZipReader() {
     if (za) zip_discard(za);
   }
 };
 
-// Writes one entry to `path`; true when it came out whole (size and
-// checksum as the archive records them).
-bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path) {
+// Writes one entry to `path`, at most `limit` bytes; true when it came out
+// whole (size and checksum as the archive records them).
+bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path, qint64 limit,
+                  const Progress& progress, qint64* done) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, index, 0, &st) < 0) return false;
@@ -66,7 +131,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path) {
     return false;
   }
   QByteArray buffer(1 << 16, Qt::Uninitialized);
-  zip_uint64_t total = 0;
+  qint64 total = 0;
   bool ok = true;
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
@@ -75,77 +140,71 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path) {
       break;
     }
     if (n == 0) break;
-    if (out.write(buffer.constData(), n) != n) {
+    total += n;
+    if (total > limit || out.write(buffer.constData(), n) != n) {
       ok = false;
       break;
     }
-    total += zip_uint64_t(n);
+    *done += n;
+    progress.report(*done);
   }
   if (zip_fclose(zf) != 0) ok = false;
+  if (ok && !out.flush()) ok = false;
   out.close();
   if (out.error() != QFileDevice::NoError) ok = false;
-  if ((st.valid & ZIP_STAT_SIZE) && total != st.size) ok = false;
-  return ok;
+  if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(total) != st.size) ok = false;
+  return ok && syncFile(path);
 }
 
-// Moves the files named `names` from `fromDir` into `toDir`. What they
-// replace (with any journal of the replaced table) is first moved to
-// `asideDir`; if one move fails every move is undone.
-bool moveIntoPlace(const QString& fromDir, const QString& asideDir, const QString& toDir,
-                   const QStringList& names) {
-  std::vector<std::pair<QString, QString>> done;
-  auto move = [&](const QString& from, const QString& to) {
-    if (!replaceFile(from, to)) return false;
-    done.emplace_back(from, to);
-    return true;
-  };
-  bool ok = QDir().mkpath(asideDir);
-  for (const QString& name : names) {
-    for (const QString& file : {name, name + QStringLiteral("-journal")}) {
-      if (ok && QFileInfo::exists(toDir + file)) ok = move(toDir + file, asideDir + file);
-    }
-  }
-  for (const QString& name : names) {
-    if (ok) ok = move(fromDir + name, toDir + name);
-  }
-  if (!ok) {
-    for (auto it = done.rbegin(); it != done.rend(); ++it) replaceFile(it->second, it->first);
-  }
-  return ok;
+// The names of a restore's set, as its plan file lists them.
+QStringList readPlan(const QString& scratch) {
+  QFile f(scratch + kPlanFile);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  // The last line closes the plan: a plan cut short by a kill is no plan.
+  if (lines.size() != kDatabaseFileCount + 1 || lines.last() != QLatin1String("end")) return {};
+  return lines.mid(0, kDatabaseFileCount);
 }
 
-// Unpacks the archive beside the database files first, so that a damaged
-// archive or a refused entry leaves the database directory as it was.
-// Returns the number of files restored, 0 when nothing was.
-int restoreFiles(const QString& archivePath, const QString& dir) {
-  QTemporaryDir scratch(dir + QStringLiteral(".restore-XXXXXX"));
-  if (!scratch.isValid()) return 0;
-  const QString fresh = withSeparator(scratch.filePath(QStringLiteral("new")));
-  const QString aside = withSeparator(scratch.filePath(QStringLiteral("old")));
-  if (!QDir().mkpath(fresh)) return 0;
-  const int extracted = extractArchive(archivePath, fresh);
-  if (extracted != kBackupFileCount) return 0;
-  const QStringList names =
-      QDir(fresh).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  if (names.size() != extracted) return 0;
-  return moveIntoPlace(fresh, aside, dir, names) ? extracted : 0;
+bool writePlan(const QString& scratch, const QStringList& names) {
+  const QString path = scratch + kPlanFile;
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  const QByteArray text = (names.join('\n') + QStringLiteral("\nend\n")).toUtf8();
+  const bool ok = f.write(text) == text.size() && f.flush();
+  f.close();
+  return ok && syncFile(path) && syncFolder(scratch);
+}
+
+// Puts the unpacked files of a planned restore in place. Idempotent, so that
+// it can finish a swap that a kill interrupted.
+bool finishSwap(const QString& fresh, const QString& dir, const QStringList& names) {
+  bool ok = true;
+  for (const QString& name : names) {
+    if (!QFileInfo::exists(fresh + name)) continue;  // already in place
+    // The replaced table's journal must not be played into the new table.
+    if (isTableSuffix(name) && QFileInfo::exists(journalOf(dir + name)))
+      ok &= QFile::remove(journalOf(dir + name));
+    ok &= replaceFile(fresh + name, dir + name);
+  }
+  syncFolder(dir);
+  return ok;
 }
 
 }  // namespace
 
-const QStringList& backupSuffixes() {
-  static const QStringList suffixes = {".vdl",  "_E.db", "_F.db", "_M.db", "_P.db",
-                                       "_R.db", "_S.db", "_E.mb", "_F.mb", "_P.mb",
-                                       "_S.mb", "_F.px", "_P.px", "_R.px", "_S.px"};
-  return suffixes;
+QString BackupArchivePath(const QString& dir, const QString& name) {
+  return withSeparator(dir) + name + QStringLiteral(".zip");
 }
 
-int addToArchive(const QString& archivePath, const QStringList& files,
-                 const ZipSettings& settings) {
+int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings,
+                 const ProgressFn& progressFn, int* systemError) {
+  if (systemError) *systemError = 0;
   int error = 0;
   zip_t* za =
       zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!za) return 0;
+  Progress progress{progressFn, {}, {}, 0};
   int added = 0;
   for (const QString& file : files) {
     const QFileInfo info(file);
@@ -165,167 +224,243 @@ int addToArchive(const QString& archivePath, const QStringList& files,
       zip_delete(za, zip_uint64_t(index));
       continue;
     }
+    progress.names << info.fileName();
+    progress.sizes.push_back(info.size());
+    progress.total += info.size();
     ++added;
   }
+  if (progressFn) zip_register_progress_callback_with_state(za, 0.002, zipProgress, nullptr, &progress);
   // The files are read here; the library writes a temporary file beside the
   // archive and renames it only when everything went in.
   if (added == 0 || zip_close(za) < 0) {
+    if (systemError) *systemError = zip_error_code_system(zip_get_error(za));
     zip_discard(za);
     return 0;
   }
   return added;
 }
 
-int extractArchive(const QString& archivePath, const QString& targetDir) {
-  ArchiveReader reader;
-  int error = 0;
-  reader.za =
-      zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
-  if (!reader.za) return 0;
+BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
+                                  const ZipSettings& settings, const ProgressFn& progress) {
+  BackupOutcome out;
+  const QString base = withSeparator(dir) + name;
+  QStringList files;
+  for (const QString& suffix : archiveSuffixes()) {
+    const QString file = base + suffix;
+    if (!QFileInfo(file).isFile()) {
+      out.result = BackupOutcome::MissingFile;
+      out.file = file;
+      return out;
+    }
+    // A table with a journal beside it is packed as its last commit left it.
+    if (isTableSuffix(suffix) && !settleJournal(file)) {
+      out.result = BackupOutcome::UnsettledJournal;
+      out.file = file;
+      return out;
+    }
+    files << file;
+  }
+
+  // The previous archive stays until the new one is complete and on disk.
+  const QString archive = BackupArchivePath(dir, name);
+  const QString partial = archive + QStringLiteral(".part");
+  QFile::remove(partial);
+  int systemError = 0;
+  out.processed = addToArchive(partial, files, settings, progress, &systemError);
+  if (out.processed == kDatabaseFileCount && syncFile(partial) && replaceFile(partial, archive)) {
+    syncFolder(withSeparator(dir));
+    out.result = BackupOutcome::Done;
+    return out;
+  }
+  QFile::remove(partial);
+  const qint64 free = QStorageInfo(dir).bytesAvailable();
+  out.result = systemError == ENOSPC || (free >= 0 && free < (qint64(1) << 20))
+                   ? BackupOutcome::DiskFull
+                   : BackupOutcome::WriteFailed;
+  out.file = archive;
+  if (out.processed == kDatabaseFileCount) out.processed = 0;
+  return out;
+}
+
+ArchiveContents ReadArchiveContents(const QString& archivePath, const QString& targetDir) {
+  ArchiveContents out;
+  ZipReader reader(archivePath);
+  if (!reader.za) return out;
   const zip_int64_t count = zip_get_num_entries(reader.za, 0);
-  if (count <= 0) return 0;
   QStringList names;
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(reader.za, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-    if (!raw) return 0;
+    if (!raw) return out;
     const QString name = QString::fromUtf8(raw);
-    if (!isBareFileName(name)) return 0;
+    out.entry = name;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(reader.za, zip_uint64_t(i), 0, &opsys, &attributes);
+    const mode_t mode = opsys == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
+    if (name.endsWith('/') || name.endsWith('\\') || (mode & S_IFMT && !S_ISREG(mode))) {
+      out.problem = ArchiveProblem::NotAFile;
+      return out;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(reader.za, zip_uint64_t(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+      return out;
+    out.size += qint64(st.size);
+    if (names.contains(name)) {
+      out.problem = ArchiveProblem::NotOneSet;
+      return out;
+    }
     names << name;
   }
+  out.entry.clear();
+
+  // One marker names the database; every other entry is one of its files.
+  QStringList markers;
+  for (const QString& n : names)
+    if (n.endsWith(QLatin1String(".vdl"))) markers << n;
+  if (markers.size() != 1) {
+    out.problem = ArchiveProblem::NotOneSet;
+    if (markers.size() > 1) out.entry = markers[1];
+    return out;
+  }
+  const QString name = markers[0].chopped(4);
+  QStringList expected;
+  for (const auto& e : databaseFileSet()) expected << name + QLatin1String(e.suffix);
+  for (const QString& n : names)
+    if (!expected.contains(n)) {
+      out.problem = ArchiveProblem::Foreign;
+      out.entry = n;
+      return out;
+    }
+  if (names.size() != kDatabaseFileCount) {
+    out.problem = ArchiveProblem::NotOneSet;
+    for (const QString& e : expected)
+      if (!names.contains(e)) out.entry = e;
+    return out;
+  }
+  out.databaseName = name;
+  if (checkDatabaseName(name) != NameProblem::None) {
+    out.problem = ArchiveProblem::BadName;
+    return out;
+  }
+  const qint64 archiveSize = QFileInfo(archivePath).size();
+  if (out.size > std::max(kExpansionFloor, kExpansionLimit * archiveSize)) {
+    out.problem = ArchiveProblem::TooLarge;
+    return out;
+  }
+  const qint64 free = QStorageInfo(targetDir).bytesAvailable();
+  if (free >= 0 && out.size + kSpareBytes > free) {
+    out.problem = ArchiveProblem::NoSpace;
+    return out;
+  }
+  out.problem = ArchiveProblem::None;
+  return out;
+}
+
+RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir,
+                              const ProgressFn& progressFn) {
+  RestoreOutcome out;
   const QString dir = withSeparator(targetDir);
-  QStringList written;
+  const ArchiveContents contents = ReadArchiveContents(archivePath, dir);
+  out.databaseName = contents.databaseName;
+  if (!contents.ok()) {
+    out.problem = contents.problem;
+    out.entry = contents.entry;
+    return out;
+  }
+  ZipReader reader(archivePath);
+  if (!reader.za) {
+    out.problem = ArchiveProblem::Unreadable;
+    return out;
+  }
+
+  // Unpacked beside the database files first, so that a damaged archive or
+  // a refused table leaves the database directory as it was.
+  QTemporaryDir scratch(dir + QLatin1String(kRestorePrefix) + QStringLiteral("XXXXXX"));
+  if (!scratch.isValid()) return out;
+  const QString root = withSeparator(scratch.path());
+  const QString fresh = root + QStringLiteral("new/");
+  const QString aside = root + QStringLiteral("old/");
+  if (!QDir().mkpath(fresh) || !QDir().mkpath(aside)) return out;
+
+  const zip_int64_t count = zip_get_num_entries(reader.za, 0);
+  Progress progress{progressFn, {}, {}, contents.size};
+  QStringList names;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const QString path = dir + names[int(i)];
-    const bool existed = QFileInfo::exists(path);
-    if (!existed) written << path;
-    if (existed || !extractEntry(reader.za, zip_uint64_t(i), path)) {
-      for (const QString& w : written) QFile::remove(w);
-      return 0;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(reader.za, zip_uint64_t(i), 0, &st);
+    names << QString::fromUtf8(zip_get_name(reader.za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+    progress.sizes.push_back(qint64(st.size));
+  }
+  progress.names = names;
+  qint64 done = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const QString& name = names[int(i)];
+    if (!extractEntry(reader.za, zip_uint64_t(i), fresh + name, progress.sizes[size_t(i)],
+                      progress, &done)) {
+      out.problem = ArchiveProblem::Damaged;
+      out.entry = name;
+      return out;
     }
   }
-  return int(count);
+  for (const QString& name : names) {
+    const TableLayout* lay = layoutOfSuffix(name.mid(contents.databaseName.size()));
+    if (lay && !isSoundTable(fresh + name, *lay)) {
+      out.problem = ArchiveProblem::NotATable;
+      out.entry = name;
+      return out;
+    }
+  }
+
+  // From the plan on, the new set is whole and checked: a kill from here is
+  // finished at the next start.
+  if (!writePlan(root, names)) return out;
+  std::vector<std::pair<QString, QString>> moved;  // from, to
+  bool ok = true;
+  for (const QString& name : names) {
+    for (const QString& file : {name, QString(journalOf(name))}) {
+      if (ok && (QFileInfo::exists(dir + file) || QFileInfo(dir + file).isSymLink())) {
+        ok = replaceFile(dir + file, aside + file);
+        if (ok) moved.emplace_back(dir + file, aside + file);
+      }
+    }
+  }
+  for (const QString& name : names) {
+    if (!ok) break;
+    ok = replaceFile(fresh + name, dir + name);
+    if (ok) moved.emplace_back(fresh + name, dir + name);
+  }
+  if (!ok) {
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) replaceFile(it->second, it->first);
+    QFile::remove(root + kPlanFile);
+    return out;
+  }
+  syncFolder(dir);
+  out.problem = ArchiveProblem::None;
+  out.processed = int(names.size());
+  return out;
 }
 
-namespace {
-
-QString text(bool french, const QString& english, const QString& frenchText) {
-  return french ? frenchText : english;
-}
-
-}  // namespace
-
-void BackupDatabase(const BackupContext& context) {
-  const bool fr = context.french;
-  const QString dir = withSeparator(context.databaseDirectory);
-  const QString archive = dir + DatabaseName + QStringLiteral(".zip");
-
-  if (QFileInfo::exists(archive) &&
-      messageBox(MsgKind::Warning,
-                 text(fr,
-                      QStringLiteral("WARNING !!! The file :\n") + archive +
-                          QStringLiteral("\nalready exists.\n\nDo you want to continue ?"),
-                      QStringLiteral("ATTENTION !!! Le fichier :\n") + archive +
-                          QStringLiteral("\nexiste déja.\n\nVoulez vous continuer ?")),
-                 mbOK | mbAbort) != mbOK)
-    return;
-
-  QStringList files;
-  for (const QString& suffix : backupSuffixes()) {
-    const QString file = dir + DatabaseName + suffix;
-    if (settled(file)) files << file;
-  }
-
-  // The previous archive stays until the new one is complete.
-  const QString partial = archive + QStringLiteral(".part");
-  QFile::remove(partial);
-  int processed = 0;
-  try {
-    processed = addToArchive(partial, files, DM->ZipBuilder1);
-    if (processed == kBackupFileCount && !replaceFile(partial, archive)) processed = 0;
-  } catch (const std::exception&) {
-    QFile::remove(partial);
-    showMessage(text(fr, QStringLiteral("Error in Add; Fatal DLL Exception in Main"),
-                     QStringLiteral("Erreur dans Add; Fatal DLL Exception dans Main")));
-    return;
-  }
-  QFile::remove(partial);
-
-  if (processed == kBackupFileCount) {
-    messageBox(MsgKind::Information,
-               text(fr,
-                    QStringLiteral("The back-up of database\n\n\"") + DatabaseTitle +
-                        QStringLiteral("\" \n\nhas been successfully done."),
-                    QStringLiteral("La sauvegarde de la base de données\n\n\"") + DatabaseTitle +
-                        QStringLiteral("\" \n\na été effectuée avec succès.")),
-               mbOK);
-  } else {
-    messageBox(MsgKind::Error,
-               text(fr,
-                    QStringLiteral("There was a problem while trying to back-up database\n\n\"") +
-                        DatabaseTitle + QStringLiteral("."),
-                    QStringLiteral("Il y a eu un problème lors de la sauvegarde de la base de "
-                                   "données\n\n\"") +
-                        DatabaseTitle + QStringLiteral(".")),
-               mbOK);
-  }
-}
-
-void RestoreDatabase(const BackupContext& context) {
-  const bool fr = context.french;
-  const QString dir = withSeparator(context.databaseDirectory);
-  QDir::setCurrent(dir);
-
-  OpenDialog& dialog = DM->OpenDialog5;
-  dialog.initialDir = dir;
-  dialog.fileName.clear();
-  dialog.title = text(fr, QStringLiteral("Zip file to restore"),
-                      QStringLiteral("Choix du fichier Zip à restaurer"));
-  if (!dialog.execute(context.parent)) return;
-  const QString archive = dialog.fileName;
-  if (!QFileInfo(archive).isFile()) return;
-
-  // The database it may overwrite is told by the archive's own name and place.
-  const QString marker = archive.left(archive.size() - 4) + QStringLiteral(".vdl");
-  if (QFileInfo::exists(marker) &&
-      messageBox(MsgKind::Warning,
-                 text(fr,
-                      QStringLiteral("WARNING !!! The database :\n") + marker +
-                          QStringLiteral("\nalready exists.\n\nDo you want to overwrite it "
-                                         "?\n\nWARNING : THE CURRENT DATA WILL DEFINITLY BE "
-                                         "LOST."),
-                      QStringLiteral("ATTENTION !!! La base de données :\n") + marker +
-                          QStringLiteral("\nexiste déja.\n\nVoulez vous l'écraser ?\n\nATTENTION "
-                                         ": LES DONNÉES ACTUELLES SERONT DÉFINITIVEMENT "
-                                         "PERDUES.")),
-                 mbOK | mbAbort) != mbOK)
-    return;
-
-  int processed = 0;
-  try {
-    processed = restoreFiles(archive, dir);
-  } catch (const std::exception&) {
-    showMessage(text(fr, QStringLiteral("Error in Extract; Fatal DLL Exception in Main"),
-                     QStringLiteral("Erreur dans Extract; Fatal DLL Exception dans Main")));
-    return;
-  }
-
-  if (processed == kBackupFileCount) {
-    messageBox(MsgKind::Information,
-               text(fr,
-                    QStringLiteral("Restoration of backed-up database\n\n\"") + archive +
-                        QStringLiteral("\" \n\nsuccessfully done."),
-                    QStringLiteral("Restauration de la sauvegarde\n\n\"") + archive +
-                        QStringLiteral("\" \n\ncorrectement effectuée.")),
-               mbOK);
-  } else {
-    messageBox(
-        MsgKind::Error,
-        text(fr,
-             QStringLiteral("There was a problem while trying to restore the back-up\n\n\"") +
-                 archive + QStringLiteral("."),
-             QStringLiteral("Il y a eu un problème durant la restauration de la sauvegarde\n\n\"") +
-                 archive + QStringLiteral(".")),
-        mbOK);
+void RecoverInterruptedWork(const QString& dirText) {
+  const QString dir = withSeparator(dirText);
+  if (dir.isEmpty()) return;
+  const QStringList leftovers =
+      QDir(dir).entryList({QLatin1String(kRestorePrefix) + "*", QLatin1String(kDestroyPrefix) + "*"},
+                          QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+  for (const QString& folder : leftovers) {
+    const QString root = dir + folder + '/';
+    if (folder.startsWith(QLatin1String(kRestorePrefix))) {
+      // A planned swap is finished; anything short of a plan is discarded.
+      const QStringList names = readPlan(root);
+      if (!names.isEmpty()) finishSwap(root + QStringLiteral("new/"), dir, names);
+    } else if (!QFileInfo::exists(root + kDestroyDecided)) {
+      // A destroy that a kill interrupted before it was decided is undone:
+      // its files go back. Once decided, they go.
+      for (const QString& f : QDir(root).entryList(QDir::Files | QDir::Hidden))
+        if (!QFileInfo::exists(dir + f)) QFile::rename(root + f, dir + f);
+    }
+    QDir(root).removeRecursively();
   }
 }
 

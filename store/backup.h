@@ -1,44 +1,91 @@
 #pragma once
-// Backup of the open database into a zip archive beside its files, and
-// restore of such an archive into the database directory.
+// Backup of a database into a zip archive beside its files, and restore of
+// such an archive into the database directory. The work only: the commands
+// that ask the questions and show the messages stand above.
 #include <QString>
 #include <QStringList>
-
-class QWidget;
+#include <functional>
 
 namespace vdl {
 
 struct ZipSettings;
 
-// What the two commands need from the main window.
-struct BackupContext {
-  QString databaseDirectory;  // DatabaseDirectory
-  bool french = false;        // Language == 'F'
-  QWidget* parent = nullptr;  // owner of the archive picker
+// Where a long archive operation stands, for a progress display.
+struct ArchiveProgress {
+  QString file;        // bare name of the file being packed or unpacked
+  int fileIndex = 0;   // 1-based
+  int fileCount = 0;
+  qint64 bytesDone = 0;
+  qint64 bytesTotal = 0;
+};
+using ProgressFn = std::function<void(const ArchiveProgress&)>;
+
+// The archive of database `name` in `dir`.
+QString BackupArchivePath(const QString& dir, const QString& name);
+
+struct BackupOutcome {
+  enum Result { Done, MissingFile, UnsettledJournal, DiskFull, WriteFailed } result = WriteFailed;
+  QString file;       // the file the problem is about
+  int processed = 0;  // files that went into the archive
+  bool done() const { return result == Done; }
 };
 
-// Packs the fifteen files of the open database (DatabaseName) into
-// databaseDirectory + DatabaseName + ".zip".
-void BackupDatabase(const BackupContext& context);
+// Packs the fifteen files of database `name` in `dir` into its archive. The
+// archive is written aside, flushed to disk and only then put in place of
+// the previous one, which stays as it was on any failure.
+BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
+                                  const ZipSettings& settings, const ProgressFn& progress = {});
 
-// Lets the user pick an archive and unpacks it into databaseDirectory.
-void RestoreDatabase(const BackupContext& context);
+// Why an archive is not restored.
+enum class ArchiveProblem {
+  None,
+  Unreadable,   // not a zip archive, or damaged
+  Foreign,      // an entry that is not a file of the database's set
+  NotOneSet,    // not exactly the fifteen files of one database
+  NotAFile,     // a folder, link or device entry
+  BadName,      // the database's name cannot be used here
+  TooLarge,     // expands past a sane multiple of the archive's size
+  NoSpace,      // more than the free space of the database directory
+  Damaged,      // an entry does not come out whole
+  NotATable,    // a table file that is not a sound table of its kind
+  WriteFailed,  // the files could not be written or moved into place
+};
 
-// A backup is complete when it holds this many files.
-inline constexpr int kBackupFileCount = 15;
+struct ArchiveContents {
+  ArchiveProblem problem = ArchiveProblem::Unreadable;
+  QString entry;         // the entry the problem is about
+  QString databaseName;  // the database the archive holds
+  qint64 size = 0;       // declared size of the files once unpacked
+  bool ok() const { return problem == ArchiveProblem::None; }
+};
 
-// The suffixes of a database's files in the order they go into the archive.
-const QStringList& backupSuffixes();
+// Reads an archive's directory and says which database it holds, or why it
+// holds no single database. Changes nothing.
+ArchiveContents ReadArchiveContents(const QString& archivePath, const QString& targetDir);
+
+struct RestoreOutcome {
+  ArchiveProblem problem = ArchiveProblem::WriteFailed;
+  QString entry;
+  QString databaseName;
+  int processed = 0;
+  bool done() const { return problem == ArchiveProblem::None; }
+};
+
+// Restores the database an archive holds into `targetDir`: the files are
+// unpacked into a scratch folder there, each table is checked, and only then
+// do the fifteen files replace the database of that name (with any journal
+// of the replaced tables). A kill during the swap is finished at the next
+// start by RecoverInterruptedRestores.
+RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir,
+                              const ProgressFn& progress = {});
+
+// Finishes or discards what an interrupted restore or destroy left in `dir`.
+void RecoverInterruptedWork(const QString& dir);
 
 // Writes an archive at `archivePath` holding `files` under their bare names,
 // compressed as `settings` says, and returns how many files went in (0 when
 // the archive could not be written). A file that cannot be read is left out.
-int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings);
-
-// Extracts every entry of an archive into `targetDir` and returns how many
-// came out. All or nothing: returns 0 when the archive cannot be read, when
-// an entry's name is not a bare file name, or when an entry does not come out
-// whole; files already written are then removed again.
-int extractArchive(const QString& archivePath, const QString& targetDir);
+int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings,
+                 const ProgressFn& progress = {}, int* systemError = nullptr);
 
 }  // namespace vdl

@@ -497,7 +497,7 @@ bool DataSet::locate(const QString& fieldName, const QVariant& value, bool caseI
                  QStringLiteral("SELECT rowid FROM %1 WHERE \"%2\" = :v%3")
                      .arg(writeTable_, f.name(),
                           caseInsensitive && f.type() != FieldType::Number
-                              ? QStringLiteral(" COLLATE NOCASE")
+                              ? QStringLiteral(" COLLATE ") + QLatin1String(kNoCaseCollation)
                               : QString()));
     st.bind(QStringLiteral("v"), wanted);
     std::unordered_set<qint64> hits;
@@ -555,7 +555,22 @@ int DataSet::indexedRow(qint64 key) const {
 void DataSet::requery(qint64 keepKey) {
   const int oldRow = row_;
   closeCursor();
-  openCursor();
+  try {
+    openCursor();
+  } catch (...) {
+    // Rows gone with the current row kept would be a trap for the next
+    // move, cancel or post: the data set closes instead.
+    closeCursor();
+    state_ = DataSetState::Inactive;
+    row_ = -1;
+    eof_ = bof_ = true;
+    cur_.clear();
+    old_.clear();
+    emit stateChanged();
+    emit layoutChanged();
+    emit recordChanged();
+    throw;
+  }
   int row = -1;
   if (keyed_) {
     auto it = std::find(keys_.begin(), keys_.end(), keepKey);

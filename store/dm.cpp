@@ -103,7 +103,7 @@ void TDM::readHighestIds() {
   auto highest = [](Query* q, const QString& column, const QString& table) {
     q->close();
     q->sql().clear();
-    q->sql() << "select max(" + column + ") from " + table;
+    q->sql() << "select max(" + column + ") from " + sqlName(table);
     q->prepare();
     q->open();
     return q->field(0).asInteger();
@@ -124,14 +124,14 @@ void TDM::installUpdateStatements(const QString& personsTable) {
     sets << name + " = :" + name;
     params << ":" + name;
   }
-  UpdateSQL1->modifySql() = QStringList{"update " + personsTable,
+  UpdateSQL1->modifySql() = QStringList{"update " + sqlName(personsTable),
                                          "set " + sets.join(QStringLiteral(", ")),
                                          "where Person_id = :OLD_Person_id"};
-  UpdateSQL1->insertSql() = QStringList{"insert into " + personsTable,
+  UpdateSQL1->insertSql() = QStringList{"insert into " + sqlName(personsTable),
                                          "(" + cols.join(QStringLiteral(", ")) + ")",
                                          "values (" + params.join(QStringLiteral(", ")) + ")"};
   UpdateSQL1->deleteSql() =
-      QStringList{"delete from " + personsTable, "where Person_id = :OLD_Person_id"};
+      QStringList{"delete from " + sqlName(personsTable), "where Person_id = :OLD_Person_id"};
 }
 
 void TDM::Query4AfterPost(DataSet&) {

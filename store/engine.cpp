@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStandardPaths>
 
 #include "store/schema.h"
 #include "store/sqltext.h"
@@ -125,10 +126,46 @@ Engine& Engine::instance() {
   return e;
 }
 
+namespace {
+
+// Compares as QString's case-insensitive comparison does (full case folding).
+int compareNoCase(void*, int n1, const void* s1, int n2, const void* s2) {
+  const QString a = QString::fromUtf8(static_cast<const char*>(s1), n1);
+  const QString b = QString::fromUtf8(static_cast<const char*>(s2), n2);
+  const int c = a.compare(b, Qt::CaseInsensitive);
+  return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+// A file of the user's that outlives the process: after a crash, the
+// super-journal beside it tells which table journals belong to a commit.
+QString mainDatabaseFile() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (!dir.isEmpty()) dir += QStringLiteral("/Verdanthelion");
+  if (dir.isEmpty() || !QDir().mkpath(dir)) dir = QDir::tempPath();
+  return dir + QStringLiteral("/engine.db");
+}
+
+}  // namespace
+
+QString sqlName(const QString& tableName) {
+  QString n = tableName;
+  n.replace('"', QStringLiteral("\"\""));
+  return '"' + n + '"';
+}
+
 Engine::Engine() {
-  if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
-    throw EngineError(QStringLiteral("Cannot start the table engine"));
+  mainFile_ = mainDatabaseFile();
+  if (sqlite3_open_v2(QFile::encodeName(mainFile_).constData(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // Without a file on disk, multi-table commits are only atomic while the
+    // process lives; still better than no engine.
+    sqlite3_close(db_);
+    mainFile_.clear();
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
+      throw EngineError(QStringLiteral("Cannot start the table engine"));
+  }
   sqlite3_busy_timeout(db_, 5000);
+  sqlite3_create_collation_v2(db_, kNoCaseCollation, SQLITE_UTF8, nullptr, compareNoCase, nullptr);
   liveEngine = this;
 }
 
@@ -309,7 +346,7 @@ Engine::Resolved Engine::resolve(const QString& sql, const QString& dir) {
         const Token* next = nextSignificant(tokens, i);
         const bool hasAlias =
             next && (next->kind == Token::Identifier && !isClauseKeyword(next->text));
-        if (!hasAlias) result += QStringLiteral(" AS \"%1\"").arg(name);
+        if (!hasAlias) result += QStringLiteral(" AS ") + sqlName(name);
         continue;
       }
       if (t.kind == Token::Identifier) {

@@ -17,6 +17,14 @@ struct sqlite3_stmt;
 
 namespace vdl {
 
+// A table name as a quoted SQL identifier: whatever the database is called
+// (quotes, spaces, digits first, percent signs), it stays one name.
+QString sqlName(const QString& tableName);
+
+// Collation that ignores letter case beyond ASCII, for case-insensitive
+// lookups of breeders' names.
+inline constexpr const char* kNoCaseCollation = "VDL_NOCASE";
+
 class EngineError : public std::runtime_error {
  public:
   explicit EngineError(const QString& message)
@@ -103,6 +111,9 @@ class Engine {
     exec(QStringLiteral("COMMIT"));
   }
   QString lastError() const;
+  // The engine's own database file: on disk, so that a transaction over
+  // several table files commits atomically (SQLite's super-journal).
+  QString mainFile() const { return mainFile_; }
   int attachedCount() const { return static_cast<int>(attached_.size()); }
 
  private:
@@ -125,6 +136,7 @@ class Engine {
     int refs = 0;
   };
   sqlite3* db_ = nullptr;
+  QString mainFile_;
   std::map<QString, Attached> attached_;  // by alias
   int nextAlias_ = 1;
   int txDepth_ = 0;

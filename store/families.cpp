@@ -9,7 +9,7 @@ int FamilyOfParents(TDM& dm, int pollenId, int seedId) {
   q.close();
   q.sql().clear();
   q.clearParams();
-  q.sql() << "select * from " + FamiliesTableName
+  q.sql() << "select * from " + sqlName(FamiliesTableName)
           << QStringLiteral("where Husband_id=:param1 and Wife_id=:param2");
   q.setParam(QStringLiteral("param1"), pollenId);
   q.setParam(QStringLiteral("param2"), seedId);

@@ -35,16 +35,30 @@ QString FolderOf(const QString& path) {
   return withSeparator(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
 }
 
-std::array<bool, 15> CreateDatabaseFiles(const QString& name) {
-  std::array<bool, 15> ok{};
-  const auto& set = databaseFileSet();
-  for (size_t i = 0; i < set.size(); ++i) {
-    const QString target = DatabaseDirectory + name + QLatin1String(set[i].suffix);
-    // QFile::copy refuses an existing target, as the set must never overwrite.
-    ok[i] = QFile::copy(ProgramDirectory + QLatin1String(set[i].templ), target);
-    if (ok[i]) QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner);
+QString NameProblemText(const QString& name, NameProblem problem) {
+  QString en, fr;
+  switch (problem) {
+    case NameProblem::None: return {};
+    case NameProblem::Empty:
+      en = "the name is empty.";
+      fr = "le nom est vide.";
+      break;
+    case NameProblem::Dots:
+      en = "a name made of dots only is not allowed.";
+      fr = "un nom fait seulement de points n'est pas permis.";
+      break;
+    case NameProblem::Separator:
+    case NameProblem::Control:
+      en = "it holds characters that file names cannot hold.";
+      fr = "il contient des caractères interdits dans les noms de fichiers.";
+      break;
+    case NameProblem::TooLong:
+      en = "it is too long for the file system.";
+      fr = "il est trop long pour le système de fichiers.";
+      break;
   }
-  return ok;
+  return L("The name \"" + name + "\" cannot be used for a database:\n" + en,
+           "Le nom \"" + name + "\" ne peut pas être utilisé pour une base de données :\n" + fr);
 }
 
 TForm6::TForm6(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
@@ -116,6 +130,10 @@ void TForm6::BitBtn1Click() {
   hide();
   if (NewDatabaseName.isEmpty()) return;
   const QString n = DeriveDatabaseName(DatabaseDirectory + NewDatabaseName);
+  if (const NameProblem problem = checkDatabaseName(n); problem != NameProblem::None) {
+    messageBox(MsgKind::Error, NameProblemText(n, problem), mbOK);
+    return;
+  }
   const auto flags = CreateDatabaseFiles(n);
   const bool all = std::all_of(flags.begin(), flags.end(), [](bool b) { return b; });
   if (all)
@@ -138,31 +156,25 @@ void TForm6::BitBtn1Click() {
 
 void TForm6::BitBtn3Click() {
   NewDatabaseName = Edit1->text();
-  const QString oldBase = renamedMarker_.left(std::max<qsizetype>(0, renamedMarker_.size() - 4));
-  const char* suffixes[] = {"_F.db", "_P.db", "_E.db", "_M.db", "_S.db", "_R.db", "_F.px",
-                            "_P.px", "_S.px", "_R.px", "_F.mb", "_P.mb", "_E.mb", "_S.mb"};
-  QStringList oldNames{renamedMarker_};
-  QStringList newNames;
-  const QString n = NewDatabaseName.isEmpty() ? QString() : DeriveDatabaseName(DatabaseDirectory + NewDatabaseName);
-  newNames << (n.isEmpty() ? QString() : DatabaseDirectory + n + ".vdl");
-  for (const char* s : suffixes) {
-    oldNames << oldBase + QLatin1String(s);
-    newNames << (n.isEmpty() ? QString() : DatabaseDirectory + n + QLatin1String(s));
+  const QString n =
+      NewDatabaseName.isEmpty() ? QString() : DeriveDatabaseName(DatabaseDirectory + NewDatabaseName);
+  if (const NameProblem problem = checkDatabaseName(n);
+      !n.isEmpty() && problem != NameProblem::None) {
+    hide();
+    messageBox(MsgKind::Error, NameProblemText(n, problem), mbOK);
+    return;
   }
-  std::vector<int> failed;
-  for (int i = 0; i < oldNames.size(); ++i) {
-    // Renaming never replaces a file that is already there.
-    const bool ok = !newNames[i].isEmpty() &&
-                    QFile::rename(oldNames[i], newNames[i]);
-    if (!ok) failed.push_back(i);
-  }
+  // All or nothing: when one file cannot move, none has.
+  const RenameOutcome outcome = RenameDatabaseFiles(renamedMarker_, n, DatabaseDirectory);
   hide();
-  for (int i : failed)
+  for (int i : outcome.failed)
     messageBox(MsgKind::Error,
-               L("The file \n\n" + oldNames[i] + "\n\ncould not be renamed as\n\n" + newNames[i],
-                 "Le fichier \n\n" + oldNames[i] + "\n\nn'a pas pu etre renommé en \n\n" + newNames[i]),
+               L("The file \n\n" + outcome.oldNames[i] + "\n\ncould not be renamed as\n\n" +
+                     outcome.newNames[i],
+                 "Le fichier \n\n" + outcome.oldNames[i] + "\n\nn'a pas pu etre renommé en \n\n" +
+                     outcome.newNames[i]),
                mbOK);
-  if (failed.empty())
+  if (outcome.done())
     messageBox(MsgKind::Information,
                L("The database has been successfully renamed",
                  "La base de données a été correctement renommée"),

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <array>
 
+#include "store/filesets.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,9 +23,8 @@ QString DatabaseNameOfMarker(const QString& markerPath);
 // Folder of a path, with its separator.
 QString FolderOf(const QString& path);
 
-// Copies the fifteen templates of the program directory to
-// DatabaseDirectory + name + suffix, never overwriting; one flag per file.
-std::array<bool, 15> CreateDatabaseFiles(const QString& name);
+// Why a typed name cannot be used, in the current language.
+QString NameProblemText(const QString& name, NameProblem problem);
 
 class TForm6 : public QDialog {
   Q_OBJECT

@@ -6,8 +6,11 @@ namespace vdl {
 
 QString Token::unquoted() const {
   if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') ||
-                           (text.front() == '[' && text.back() == ']') ||
-                           (text.front() == '`' && text.back() == '`')))
+                           (text.front() == '`' && text.back() == '`'))) {
+    const QString q = text.front();
+    return text.mid(1, text.size() - 2).replace(q + q, q);
+  }
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
     return text.mid(1, text.size() - 2);
   return text;
 }
@@ -43,8 +46,18 @@ std::vector<Token> tokenize(const QString& sql) {
     } else if (c == '"' || c == '[' || c == '`') {
       const QChar close = c == '[' ? QChar(']') : c;
       ++i;
-      while (i < n && sql[i] != close) ++i;
-      if (i < n) ++i;
+      while (i < n) {
+        if (sql[i] == close) {
+          // A doubled quote stands for itself inside the name.
+          if (close != ']' && i + 1 < n && sql[i + 1] == close) {
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        ++i;
+      }
       out.push_back({Token::Identifier, sql.mid(start, i - start)});
     } else if ((c == ':' || c == '@' || c == '?') && i + 1 < n && isIdent(sql[i + 1])) {
       ++i;

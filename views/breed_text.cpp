@@ -56,7 +56,7 @@ QString BreedReferenceTextOf(int personId) {
   q->close();
   q->sql().clear();
   q->clearParams();
-  q->sql() << "select * from " + PersonsTableName << QStringLiteral("where Person_id=:param1");
+  q->sql() << "select * from " + sqlName(PersonsTableName) << QStringLiteral("where Person_id=:param1");
   q->setParam(QStringLiteral("param1"), personId);
   q->prepare();
   q->open();

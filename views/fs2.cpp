@@ -19,6 +19,7 @@
 #include "store/dm.h"
 #include "store/engine.h"
 #include "store/families.h"
+#include "store/notifier.h"
 #include "store/session.h"
 #include "views/breed_text.h"
 #include "views/pedigree_page.h"
@@ -211,6 +212,18 @@ TForm3::TForm3() : QWidget(nullptr) {
   connect(BitBtn3, &QPushButton::clicked, this, guarded([this] { BitBtn3Click(); }));
   connect(BitBtn4, &QPushButton::clicked, this, guarded([this] { BitBtn4Click(); }));
 
+  // Nothing may be posted to a database that closes under the window, nor
+  // to the next one: the edit is cancelled as Cancel does it.
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] {
+    if (!isVisible()) return;
+    try {
+      BitBtn2Click();
+    } catch (const std::exception& e) {
+      showException(e);
+    }
+    hide();
+  });
+
   applyLanguage();
   if (DM) bindData();
 }
@@ -324,7 +337,7 @@ void TForm3::fillParentList(ParentComboBox* box, const QString& where, const QSt
     // the keys and look each row up again.
     Engine& eng = Engine::instance();
     const Engine::Resolved sql = eng.resolve(
-        "select Person_id, Surname, Given, Birth_date from " + PersonsTableName + "\n" + where +
+        "select Person_id, Surname, Given, Birth_date from " + sqlName(PersonsTableName) + "\n" + where +
             QStringLiteral("\norder by 2, 3, 4"),
         DM->Query1->databaseName());
     try {

@@ -91,7 +91,7 @@ void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
   Query* q = DM->Query4;
   q->close();
   q->sql().clear();
-  q->sql() << "select * from " + PersonsTableName << clause;
+  q->sql() << "select * from " + sqlName(PersonsTableName) << clause;
   q->prepare();
   q->open();
   MarkSortTitles(grid->gridColumn(index).field);

@@ -298,7 +298,7 @@ void runLookup(Query* q, const QString& select, const QString& where, int param)
 }  // namespace
 
 bool PedigreePage::readFamily(int familyId, int* husband, int* wife) {
-  runLookup(DM->Query2, "select * from " + FamiliesTableName, "where Family_id=:param1", familyId);
+  runLookup(DM->Query2, "select * from " + sqlName(FamiliesTableName), "where Family_id=:param1", familyId);
   if (DM->Query2->isEmpty()) return false;
   *husband = DM->Query2->fieldByName("Husband_id").asInteger();
   *wife = DM->Query2->fieldByName("Wife_id").asInteger();
@@ -308,7 +308,7 @@ bool PedigreePage::readFamily(int familyId, int* husband, int* wife) {
 void PedigreePage::showBreed(QLabel* l1, QLabel* l2, QLabel* l3, int id, int* famc) {
   for (QLabel* l : {l1, l2, l3}) l->clear();
   processMessages();
-  runLookup(DM->Query1, "select * from " + PersonsTableName, "where Person_id=:param1", id);
+  runLookup(DM->Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
   QStringList lines = BreedLines({}, {}, {}, {}, {}, {});
   *famc = 0;
   if (!DM->Query1->isEmpty()) {
@@ -381,7 +381,7 @@ void PedigreePage::Refresh() {
   if (!where.isEmpty()) {
     runLookup(DM->Query5,
               "select Given, Sex, Birth_date, Birth_place, Note, Person_id, Death_date, "
-              "Death_place from " + PersonsTableName,
+              "Death_place from " + sqlName(PersonsTableName),
               where, CurrentPersonId);
     DBGrid14->setDataSource(DM->DataSource8);
     OffspringCount = DM->Query5->recordCount();
@@ -393,6 +393,18 @@ void PedigreePage::Refresh() {
     l->setCursor(l->text() == kBlank ? Qt::ArrowCursor : Qt::PointingHandCursor);
   Label43->setCursor(Label43->text() == kBlank ? Qt::ArrowCursor : Qt::WhatsThisCursor);
   Image3->setVisible(OffspringCount > 0);
+}
+
+void PedigreePage::clearPedigree() {
+  for (QLabel* l : {static_cast<QLabel*>(Label25), Label26, Label27, static_cast<QLabel*>(Label28),
+                    Label29, Label30, static_cast<QLabel*>(Label31), Label32, Label33,
+                    static_cast<QLabel*>(Label34), Label35, Label36, static_cast<QLabel*>(Label37),
+                    Label38, Label39, static_cast<QLabel*>(Label40), Label41, Label42,
+                    static_cast<QLabel*>(Label43), Label44, Label45})
+    l->clear();
+  Image1->clear();
+  Image1->setToolTip(QString());
+  picture_ = QPixmap();
 }
 
 void RefreshPedigree() {
@@ -440,7 +452,7 @@ void PedigreePage::Label43MouseDown() {
     details->show();
     details->setWindowTitle("  " + Label43->text());
   }
-  runLookup(DM->Query6, "select Form, File_name, Title, Note from " + MultimediaTableName,
+  runLookup(DM->Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
             "where Person_ID=:param1", CurrentPersonId);
   if (details)
     if (auto* grid = details->findChild<DBGrid*>("DBGrid1")) grid->setDataSource(DM->DataSource9);

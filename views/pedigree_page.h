@@ -63,6 +63,8 @@ class PedigreePage : public QWidget {
   void bindData();
   // Recomputes the whole view from the selected breed.
   void Refresh();
+  // Empties the parents' and grandparents' panels and the picture.
+  void clearPedigree();
 
   void DBGrid4MouseUp(Qt::MouseButton b, int col, int row);
   void JumpTo(int id);

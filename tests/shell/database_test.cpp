@@ -82,7 +82,7 @@ TEST_F(Databases, CreateThenOpenShowsTheTitleAndTheOpenState) {
   EXPECT_FALSE(Form1->ToolButton14->isEnabled());
   EXPECT_TRUE(Form1->ToolButton13->isEnabled());
   EXPECT_TRUE(DM->Query4->active());
-  EXPECT_EQ(DM->Query4->sql(), QStringList({"select * from my_new_base_P", "order by 2,3"}));
+  EXPECT_EQ(DM->Query4->sql(), QStringList({"select * from \"my_new_base_P\"", "order by 2,3"}));
 
   // Close returns to the start state, names kept.
   click("ToolButton20");

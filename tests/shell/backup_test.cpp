@@ -1,5 +1,6 @@
-// Backup and restore on real files: archives are read back by Python's
-// zipfile and unzip, crafted archives are written by zipfile.
+// Backup and restore on real files through the two toolbar commands:
+// archives are read back by Python's zipfile and unzip, crafted archives are
+// written by zipfile, journals are left by writers killed in the middle.
 #include "store/backup.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include <memory>
 #include <tuple>
 
+#include "platform/settings.h"
+#include "shell/database_commands.h"
 #include "store/dataset.h"
 #include "store/dm.h"
+#include "store/filesets.h"
 #include "store/session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixtures.h"
@@ -46,15 +50,39 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         print(i.filename, i.compress_type, int(i.compress_size == best), sep='|')
 )";
 
-// Writes an archive from name/file pairs.
+// Writes an archive from name/file pairs. A file "link:<target>" makes a
+// symbolic link entry, "dir:" a folder entry, "zeros:<n>" n zero bytes.
 const char* const kCraft = R"(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     a = sys.argv[2:]
     for name, path in zip(a[0::2], a[1::2]):
-        with open(path, 'rb') as f:
-            z.writestr(name, f.read())
+        if path.startswith('link:'):
+            i = zipfile.ZipInfo(name)
+            i.create_system = 3
+            i.external_attr = 0o120777 << 16
+            z.writestr(i, path[5:])
+        elif path == 'dir:':
+            z.writestr(zipfile.ZipInfo(name + '/'), b'')
+        elif path.startswith('zeros:'):
+            z.writestr(name, bytes(int(path[6:])))
+        else:
+            with open(path, 'rb') as f:
+                z.writestr(name, f.read())
 )";
+
+// Holds a write transaction on a table file that changes every row, says
+// "ready" and waits to be killed: the journal it leaves is hot.
+const char* const kKilledWriter = R"PY(
+import sys, sqlite3, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute('PRAGMA cache_size=1')
+c.execute('BEGIN IMMEDIATE')
+c.execute("UPDATE PERSONS SET Given = 'half-written ' || Given")
+c.execute("INSERT INTO PERSONS (Person_id, Given) VALUES (999999, 'never committed')")
+print('ready', flush=True)
+time.sleep(600)
+)PY";
 
 // Flips one byte in the middle of an entry's compressed data.
 const char* const kDamage = R"(
@@ -75,7 +103,7 @@ zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
 
 QStringList namesOf(const QString& db) {
   QStringList out;
-  for (const QString& s : backupSuffixes()) out << db + s;
+  for (const QString& s : archiveSuffixes()) out << db + s;
   return out;
 }
 
@@ -127,7 +155,7 @@ class BackupTest : public ::testing::Test {
   // memo files get contents of their own so that a mix-up shows.
   void makeDatabase(const QString& dir, const QString& name, int breeds) {
     ASSERT_TRUE(test::makeDatabase(dir, name));
-    for (const QString& s : backupSuffixes())
+    for (const QString& s : archiveSuffixes())
       if (!s.endsWith(".db")) writeAll(dir + name + s, ("kept for " + name + s).toUtf8());
     persons = std::make_unique<Table>("Table1");
     persons->setDatabaseName(dir);
@@ -149,7 +177,16 @@ class BackupTest : public ::testing::Test {
     });
   }
 
-  BackupContext context(bool french = false) const { return {bases, french, nullptr}; }
+  void backup(bool french = false) {
+    Language = french ? 'F' : 'E';
+    DatabaseDirectory = bases;
+    BackupDatabaseCommand();
+  }
+  void restore(bool french = false) {
+    Language = french ? 'F' : 'E';
+    DatabaseDirectory = bases;
+    RestoreDatabaseCommand();
+  }
   QString archive() const { return bases + "Apples.zip"; }
   std::map<QString, QByteArray> databaseFiles(const QString& dir, const QString& name) const {
     std::map<QString, QByteArray> out;
@@ -160,7 +197,7 @@ class BackupTest : public ::testing::Test {
     ScriptedDialogs d;
     if (QFile::exists(archive())) d.answer(mbOK);
     d.answer(mbOK);
-    BackupDatabase(context());
+    backup();
     ASSERT_EQ(d.lastMessage().kind, MsgKind::Information) << d.lastMessage().text.toStdString();
   }
   // Overwrites every file of the database with other bytes.
@@ -179,16 +216,13 @@ class BackupTest : public ::testing::Test {
   std::unique_ptr<Table> persons;
 };
 
-const QString kRestoreFailed =
-    QStringLiteral("There was a problem while trying to restore the back-up\n\n\"%1.");
-
 // ------------------------------------------------------------------ backup
 
 TEST_F(BackupTest, ArchiveHoldsTheFifteenBareNamesInOrderAtLevelNine) {
   {
     ScriptedDialogs d;
     d.answer(mbOK);
-    BackupDatabase(context());
+    backup();
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
   }
@@ -252,7 +286,7 @@ TEST_F(BackupTest, SecondBackupAsksAndAbortKeepsTheOldArchive) {
   {
     ScriptedDialogs d;
     d.answer(mbAbort);
-    BackupDatabase(context());
+    backup();
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
     EXPECT_EQ(d.lastMessage().buttons, mbOK | mbAbort);
@@ -264,40 +298,60 @@ TEST_F(BackupTest, SecondBackupAsksAndAbortKeepsTheOldArchive) {
   EXPECT_EQ(databaseFiles(elsewhere, "Apples"), databaseFiles(bases, "Apples"));
 }
 
-// A backup that cannot take all fifteen files reports it and leaves the
-// previous archive as it was, with nothing half-written beside it.
-TEST_F(BackupTest, FailedBackupKeepsThePreviousArchive) {
-  struct Case {
-    const char* what;
-    std::function<void(const QString& bases)> breakIt;
-  };
-  const Case cases[] = {
-      {"a file of the set is missing", [](const QString& b) { QFile::remove(b + "Apples_R.px"); }},
-      {"a table is in the middle of a write",
-       [](const QString& b) { writeAll(b + "Apples_P.db-journal", QByteArray(512, 'j')); }},
-  };
+// A backup that cannot take all fifteen files says which and why, and leaves
+// the previous archive as it was, with nothing half-written beside it.
+TEST_F(BackupTest, FailedBackupNamesTheFileAndKeepsThePreviousArchive) {
   backupOnce();
   const QByteArray previous = readAll(archive());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto before = databaseFiles(bases, "Apples");
-    c.breakIt(bases);
-    const auto beside = snapshot(bases);
-    {
-      ScriptedDialogs d;
-      d.answer(mbOK).answer(mbOK);
-      BackupDatabase(context());
-      ASSERT_EQ(d.messages().size(), 2u);
-      EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
-      EXPECT_EQ(d.lastMessage().text,
-                "There was a problem while trying to back-up database\n\n\"Apples.");
-    }
-    EXPECT_EQ(readAll(archive()), previous);
-    EXPECT_EQ(snapshot(bases), beside);
-    // Mend what was broken for the next case.
-    for (const auto& [name, bytes] : before) writeAll(bases + name, bytes);
-    QFile::remove(bases + "Apples_P.db-journal");
+  const auto beside = snapshot(bases);
+  QFile::rename(bases + "Apples_R.px", elsewhere + "Apples_R.px");
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK).answer(mbOK);
+    backup();
+    ASSERT_EQ(d.messages().size(), 2u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+    EXPECT_EQ(d.lastMessage().text,
+              "There was a problem while trying to back-up database\n\n\"Apples.\n\nThe file " +
+                  bases + "Apples_R.px is missing.");
   }
+  QFile::rename(elsewhere + "Apples_R.px", bases + "Apples_R.px");
+  EXPECT_EQ(readAll(archive()), previous);
+  EXPECT_EQ(snapshot(bases), beside);
+}
+
+// A writer killed in the middle of a transaction leaves a hot journal. Its
+// table is packed as the last commit left it, never half-written.
+TEST_F(BackupTest, JournalOfAKilledWriterIsRolledBackBeforeTheTableIsPacked) {
+  persons->close();
+  const QString table = bases + "Apples_P.db";
+  QProcess writer;
+  writer.start("/usr/bin/python3", {"-c", kKilledWriter, table});
+  ASSERT_TRUE(writer.waitForReadyRead(30000));
+  ASSERT_EQ(writer.readLine().trimmed(), "ready");
+  writer.kill();
+  writer.waitForFinished();
+  ASSERT_TRUE(QFile::exists(table + "-journal"));
+  ASSERT_GT(QFileInfo(table + "-journal").size(), 0);
+
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    backup();
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information) << d.lastMessage().text.toStdString();
+    EXPECT_FALSE(d.state().progressUpdates.empty());
+    EXPECT_EQ(d.state().progressUpdates.back().second, 100);
+  }
+  EXPECT_FALSE(QFile::exists(table + "-journal"));
+  python(kExtract, {archive(), elsewhere});
+  const QString check = R"(
+import sys, sqlite3
+c = sqlite3.connect(sys.argv[1])
+print(c.execute('PRAGMA integrity_check').fetchone()[0],
+      c.execute('SELECT count(*) FROM PERSONS').fetchone()[0],
+      c.execute("SELECT count(*) FROM PERSONS WHERE Given LIKE 'half-written%'").fetchone()[0])
+)";
+  EXPECT_EQ(python(check.toUtf8().constData(), {elsewhere + "Apples_P.db"}).trimmed(), "ok 200 0");
 }
 
 // ----------------------------------------------------------------- restore
@@ -312,7 +366,7 @@ TEST_F(BackupTest, RestoreRoundTripIsByteIdenticalAndOpens) {
   {
     ScriptedDialogs d;
     d.pick(archive()).answer(mbOK).answer(mbOK);
-    RestoreDatabase(context());
+    restore();
     ASSERT_EQ(d.messages().size(), 2u);
     EXPECT_EQ(d.messages()[0].kind, MsgKind::Warning);
     EXPECT_EQ(d.messages()[0].buttons, mbOK | mbAbort);
@@ -343,7 +397,7 @@ TEST_F(BackupTest, AccentedNameSurvivesTheRoundTrip) {
   {
     ScriptedDialogs d;
     d.answer(mbOK);
-    BackupDatabase(context(true));
+    backup(true);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
   }
   const QString zip = bases + name + ".zip";
@@ -356,7 +410,7 @@ TEST_F(BackupTest, AccentedNameSurvivesTheRoundTrip) {
   spoil(name);
   ScriptedDialogs d;
   d.pick(zip).answer(mbOK).answer(mbOK);
-  RestoreDatabase(context(true));
+  restore(true);
   EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
   EXPECT_EQ(databaseFiles(bases, name), original);
 }
@@ -367,7 +421,7 @@ TEST_F(BackupTest, RestoreAnsweredAbortWritesNothing) {
   const auto before = snapshot(root.path());
   ScriptedDialogs d;
   d.pick(archive()).answer(mbAbort);
-  RestoreDatabase(context());
+  restore();
   EXPECT_EQ(d.messages().size(), 1u);
   EXPECT_EQ(snapshot(root.path()), before);
 }
@@ -379,94 +433,111 @@ TEST_F(BackupTest, CancelledOrMissingPickEndsSilently) {
   for (const QString& picked : {QString(), bases + "Nothing.zip"}) {
     ScriptedDialogs d;
     d.pick(picked);
-    RestoreDatabase(context());
+    restore();
     EXPECT_TRUE(d.messages().empty());
   }
   EXPECT_EQ(snapshot(root.path()), before);
 }
 
-// The question is about the database that the archive's own name and folder
-// point to; the files go into the database directory all the same.
-TEST_F(BackupTest, RestoreAsksAboutTheMarkerBesideTheArchive) {
+// The question is about the database the archive holds, in the database
+// directory where it is restored, whatever the archive is called or where
+// it lies.
+TEST_F(BackupTest, RestoreAsksAboutTheDatabaseInsideTheArchive) {
   struct Case {
     const char* what;
-    QString archiveDir, archiveName, markerToCreate;  // marker relative to archiveDir
-    bool asks;
+    QString archiveDir, archiveName;
+    bool databaseThere;
   };
   const Case cases[] = {
-      {"beside its database", bases, "Apples.zip", "", true},
-      {"from another folder", elsewhere, "Apples.zip", "", false},
-      {"from another folder holding that database", elsewhere, "Apples.zip", "Apples.vdl", true},
-      {"renamed", bases, "Pears.zip", "", false},
-      {"renamed, with that database present", bases, "Pears.zip", "Pears.vdl", true},
+      {"beside its database", bases, "Apples.zip", true},
+      {"from another folder", elsewhere, "Apples.zip", true},
+      {"renamed", bases, "Pears.zip", true},
+      {"with no such database yet", elsewhere, "Pears.zip", false},
   };
   backupOnce();
   const QByteArray zipBytes = readAll(archive());
   const auto original = databaseFiles(bases, "Apples");
+  writeAll(bases + "Pears.vdl", "another database's marker");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = c.archiveDir + c.archiveName;
     if (path != archive()) writeAll(path, zipBytes);
-    if (!c.markerToCreate.isEmpty()) writeAll(c.archiveDir + c.markerToCreate, "marker");
     spoil("Apples");
+    if (!c.databaseThere)
+      for (const QString& f : namesOf("Apples")) QFile::remove(bases + f);
     {
       ScriptedDialogs d;
       d.pick(path);
-      if (c.asks) d.answer(mbOK);
+      if (c.databaseThere) d.answer(mbOK);
       d.answer(mbOK);
-      RestoreDatabase(context());
-      ASSERT_EQ(d.messages().size(), c.asks ? 2u : 1u);
-      if (c.asks) {
-        const QString marker = c.archiveDir + c.archiveName.chopped(4) + ".vdl";
-        EXPECT_TRUE(d.messages()[0].text.contains("\n" + marker + "\n"))
+      restore();
+      ASSERT_EQ(d.messages().size(), c.databaseThere ? 2u : 1u);
+      if (c.databaseThere)
+        EXPECT_TRUE(d.messages()[0].text.contains("\n" + bases + "Apples.vdl\n"))
             << d.messages()[0].text.toStdString();
-      }
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     }
     EXPECT_EQ(databaseFiles(bases, "Apples"), original);
+    EXPECT_EQ(readAll(bases + "Pears.vdl"), "another database's marker");
     if (path != archive()) QFile::remove(path);
-    if (!c.markerToCreate.isEmpty()) QFile::remove(c.archiveDir + c.markerToCreate);
   }
 }
 
-// An archive that is damaged, or that names a file outside the database
-// directory, restores nothing: every file under the test's root stays as it
-// was and the error box is shown.
+// An archive that does not hold exactly one sound database restores
+// nothing: every file under the test's root (the program's own beside the
+// databases) stays byte for byte, and the error box says why.
 TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
   backupOnce();
   python(kExtract, {archive(), elsewhere});
+  test::makeDatabase(elsewhere, "Pears");
+  writeAll(bases + "Verdanthelion.conf", QByteArray(300, 'c'));
   QStringList good;  // the fifteen names and their files
   for (const QString& f : namesOf("Apples")) good << f << elsewhere + f;
-  const QString absolute = root.path() + "/Apples_P.db";
+  writeAll(elsewhere + "text", "not a table");
 
-  enum Kind { Renamed, Added, Truncated, Damaged };
+  enum Kind { Replaced, Added, Truncated, Damaged };
   struct Case {
     const char* what;
     Kind kind;
     QString name;  // the entry that replaces Apples_P.db, or the one added
+    QString file;  // its content
+    const char* why;
   };
+  const QString pears = elsewhere + "Pears_P.db";
+  const QString persons = elsewhere + "Apples_P.db";
   const Case cases[] = {
-      {"a parent folder", Renamed, "../Apples_P.db"},
-      {"far up", Renamed, "../../../Apples_P.db"},
-      {"an absolute path", Renamed, absolute},
-      {"a folder part", Renamed, "sub/Apples_P.db"},
-      {"a Windows folder part", Renamed, "..\\Apples_P.db"},
-      {"a drive", Renamed, "C:Apples_P.db"},
-      {"a sixteenth file", Added, "Apples_X.db"},
-      {"a truncated archive", Truncated, ""},
-      {"damaged data", Damaged, ""},
+      {"a parent folder", Replaced, "../Apples_P.db", persons, "not a file of the database"},
+      {"an absolute path", Replaced, root.path() + "/Apples_P.db", persons, "not a file of the database"},
+      {"a folder part", Replaced, "sub/Apples_P.db", persons, "not a file of the database"},
+      {"a Windows folder part", Replaced, "..\\Apples_P.db", persons, "not a file of the database"},
+      {"a drive", Replaced, "C:Apples_P.db", persons, "not a file of the database"},
+      {"the configuration file", Replaced, "Verdanthelion.conf", persons, "not a file of the database"},
+      {"the program", Replaced, "verdanthelion", persons, "not a file of the database"},
+      {"another database's table", Replaced, "Pears_P.db", pears, "not a file of the database"},
+      {"a case variant", Replaced, "apples_P.db", persons, "not a file of the database"},
+      {"a symbolic link", Replaced, "Apples_P.db", "link:/etc/passwd", "a link"},
+      {"a folder", Replaced, "Apples_P.db", "dir:", "a folder"},
+      {"a table that is not a database", Replaced, "Apples_P.db", elsewhere + "text", "not a sound table"},
+      {"the families table in the breeds' place", Replaced, "Apples_P.db",
+       elsewhere + "Apples_F.db", "not a sound table"},
+      {"a bomb", Replaced, "Apples_P.db", "zeros:104857600", "far more than a backup"},
+      {"a sixteenth file", Added, "Apples_X.db", persons, "not a file of the database"},
+      {"two sets", Added, "Pears.vdl", elsewhere + "Pears.vdl", "fifteen files of one database"},
+      {"a truncated archive", Truncated, "", "", "not a zip archive"},
+      {"damaged data", Damaged, "", "", "does not come out whole"},
   };
-  // Extracting on its own into an empty folder refuses them too.
-  const QString fresh = root.path() + "/fresh";
-  QDir().mkpath(fresh);
   const auto before = snapshot(root.path());
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = QStringLiteral("%1crafted%2.zip").arg(elsewhere).arg(n++);
     QStringList entries = good;
-    if (c.kind == Renamed) entries[entries.indexOf("Apples_P.db")] = c.name;
-    if (c.kind == Added) entries << c.name << elsewhere + "Apples_P.db";
+    if (c.kind == Replaced) {
+      const int at = entries.indexOf("Apples_P.db");
+      entries[at] = c.name;
+      entries[at + 1] = c.file;
+    }
+    if (c.kind == Added) entries << c.name << c.file;
     craft(path, entries);
     if (c.kind == Truncated) {
       const QByteArray bytes = readAll(path);
@@ -476,17 +547,19 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
     const auto withArchive = snapshot(root.path());
     {
       ScriptedDialogs d;
-      d.pick(path).answer(mbOK);
-      RestoreDatabase(context());
-      ASSERT_EQ(d.messages().size(), 1u);
+      d.pick(path);
+      // The question comes only once the archive is known to hold Apples.
+      if (c.kind == Damaged || QString::fromUtf8(c.why) == "not a sound table") d.answer(mbOK);
+      d.answer(mbOK);
+      restore();
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
-      EXPECT_EQ(d.lastMessage().text, kRestoreFailed.arg(path));
+      EXPECT_TRUE(d.lastMessage().text.startsWith(
+          "There was a problem while trying to restore the back-up\n\n\"" + path + ".\n\n"))
+          << d.lastMessage().text.toStdString();
+      EXPECT_TRUE(d.lastMessage().text.contains(c.why)) << d.lastMessage().text.toStdString();
+      EXPECT_TRUE(d.lastMessage().text.endsWith("Nothing was changed."));
     }
     EXPECT_EQ(snapshot(root.path()), withArchive);
-    if (c.kind != Added) {
-      EXPECT_EQ(extractArchive(path, fresh), 0);
-      EXPECT_EQ(snapshot(root.path()), withArchive);
-    }
     QFile::remove(path);
   }
   EXPECT_EQ(snapshot(root.path()), before);
@@ -507,21 +580,25 @@ TEST_F(BackupTest, MessagesInBothLanguages) {
       {false, "Zip file to restore",
        "WARNING !!! The file :\n" + zip + "\nalready exists.\n\nDo you want to continue ?",
        "The back-up of database\n\n\"Old apples\" \n\nhas been successfully done.",
-       "There was a problem while trying to back-up database\n\n\"Old apples.",
+       "There was a problem while trying to back-up database\n\n\"Old apples.\n\nThe file " +
+           bases + "Old_apples_S.mb is missing.",
        "WARNING !!! The database :\n" + vdl +
            "\nalready exists.\n\nDo you want to overwrite it ?\n\nWARNING : THE CURRENT DATA WILL "
            "DEFINITLY BE LOST.",
        "Restoration of backed-up database\n\n\"" + zip + "\" \n\nsuccessfully done.",
-       "There was a problem while trying to restore the back-up\n\n\"" + bad + "."},
+       "There was a problem while trying to restore the back-up\n\n\"" + bad +
+           ".\n\nThe file is not a zip archive, or it is damaged.\nNothing was changed."},
       {true, "Choix du fichier Zip à restaurer",
        "ATTENTION !!! Le fichier :\n" + zip + "\nexiste déja.\n\nVoulez vous continuer ?",
        "La sauvegarde de la base de données\n\n\"Old apples\" \n\na été effectuée avec succès.",
-       "Il y a eu un problème lors de la sauvegarde de la base de données\n\n\"Old apples.",
+       "Il y a eu un problème lors de la sauvegarde de la base de données\n\n\"Old apples.\n\n"
+       "Le fichier " + bases + "Old_apples_S.mb est absent.",
        "ATTENTION !!! La base de données :\n" + vdl +
            "\nexiste déja.\n\nVoulez vous l'écraser ?\n\nATTENTION : LES DONNÉES ACTUELLES SERONT "
            "DÉFINITIVEMENT PERDUES.",
        "Restauration de la sauvegarde\n\n\"" + zip + "\" \n\ncorrectement effectuée.",
-       "Il y a eu un problème durant la restauration de la sauvegarde\n\n\"" + bad + "."},
+       "Il y a eu un problème durant la restauration de la sauvegarde\n\n\"" + bad +
+           ".\n\nLe fichier n'est pas une archive zip, ou il est endommagé.\nRien n'a été modifié."},
   };
   makeDatabase(bases, "Old_apples", 3);
   DatabaseName = "Old_apples";
@@ -534,17 +611,17 @@ TEST_F(BackupTest, MessagesInBothLanguages) {
     ScriptedDialogs d;
     d.answer(mbOK);               // done
     d.answer(mbOK).answer(mbOK);  // exists, done
-    BackupDatabase(context(t.french));
-    BackupDatabase(context(t.french));
+    backup(t.french);
+    backup(t.french);
     QFile::rename(bases + "Old_apples_S.mb", bases + "moved");
     d.answer(mbOK).answer(mbOK);  // exists, failed
-    BackupDatabase(context(t.french));
+    backup(t.french);
     QFile::rename(bases + "moved", bases + "Old_apples_S.mb");
     persons->close();
     d.pick(zip).answer(mbOK).answer(mbOK);  // exists, done
-    RestoreDatabase(context(t.french));
+    restore(t.french);
     d.pick(bad).answer(mbOK);  // failed
-    RestoreDatabase(context(t.french));
+    restore(t.french);
 
     const std::tuple<MsgKind, QString, QString, MsgButtons> expected[] = {
         {MsgKind::Information, "Information", t.backupDone, mbOK},

@@ -1,0 +1,26 @@
+#pragma once
+// One object that tells the pages what happened to the data, so that they
+// need not know each other: they subscribe to the signals they care about.
+#include <QObject>
+
+namespace vdl {
+
+class Notifier : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ signals:
+  // The open database is about to close (Close, Open, Create, Destroy,
+  // quitting): whatever edits it must stop now, before its tables go.
+  void databaseClosing();
+  // The selected breed changed and the pedigree state was recomputed.
+  void currentBreedChanged();
+  // Breeds were added, changed or removed.
+  void breedsChanged();
+};
+
+// The one notifier of the program.
+Notifier& notifier();
+
+}  // namespace vdl
