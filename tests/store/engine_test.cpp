@@ -1,7 +1,13 @@
 // The table engine on real table files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <functional>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <sqlite3.h>
 
 #include "store/dataset.h"
 #include "store/dm.h"
@@ -382,6 +388,147 @@ TEST_F(BreedQuery, MultimediaRowTakesTheShownBreed) {
     dm->Table4->post();
   }
   EXPECT_EQ(column(*dm->Table4, "Person_id"), QStringList({"12", "0"}));
+}
+
+// ---------------------------------------------------------- under failure
+
+// A re-read that fails (a bad filter, a table file gone) leaves the data set
+// closed, and what the windows do next with it raises no crash.
+TEST_F(Engine_, FailedRereadLeavesTheDataSetClosedAndUsable) {
+  addBreeds({{1, "A", "a", "S"}, {2, "B", "b", "P"}});
+  struct Case {
+    const char* what;
+    std::function<void(Table&)> fail;
+  };
+  const QString file = folder + "Orchard_P.db";
+  const Case cases[] = {
+      {"a bad filter", [](Table& t) { t.setFilter("no such filter"); }},
+      {"the table file gone", [&](Table& t) {
+         QFile::rename(file, file + ".aside");
+         t.setFilter("Person_id='1'");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Table t("Table1");
+    t.setDatabaseName(folder);
+    t.setTableName("Orchard_P");
+    t.open();
+    t.last();
+    c.fail(t);
+    EXPECT_THROW(t.setFiltered(true), EngineError);
+    EXPECT_FALSE(t.active());
+    EXPECT_EQ(t.recordCount(), 0);
+    t.cancel();
+    t.setFiltered(false);
+    EXPECT_THROW(t.first(), EngineError);
+    EXPECT_TRUE(t.fieldByName("Given").asString().isEmpty());
+    QFile::rename(file + ".aside", file);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 2);
+  }
+}
+
+// Breeders' names are French, German, Czech, Japanese: a case-insensitive
+// lookup folds their letters too.
+TEST_F(Engine_, CaseInsensitiveLocateFoldsLettersBeyondAscii) {
+  addBreeds({{1, "ÉTÉ", "Reine", "S"}, {2, "Straße", "b", "P"}, {3, "ČERVENÁ", "c", "H"},
+             {4, "ete", "d", "H"}});
+  Table t("Table1");
+  t.setDatabaseName(folder);
+  t.setTableName("Orchard_P");
+  t.open();
+  struct Case {
+    QString wanted;
+    bool caseInsensitive;
+    int found;  // Person_id, 0 for none
+  };
+  const Case cases[] = {
+      {"été", true, 1},     {"été", false, 0},     {"STRASSE", true, 0},  {"STRAßE", true, 2},
+      {"červená", true, 3}, {"ETE", true, 4},      {"Ete", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wanted.toStdString());
+    t.first();
+    EXPECT_EQ(t.locate("Surname", c.wanted, c.caseInsensitive), c.found != 0);
+    if (c.found) EXPECT_EQ(t.fieldByName("Person_id").asInteger(), c.found);
+  }
+}
+
+// Table names reach SQL quoted: whatever the database is called, a
+// statement reads the table of that name and nothing else.
+TEST_F(Engine_, DatabaseNamesReachSqlAsOneQuotedName) {
+  for (const QString& name : {QStringLiteral("O'Brien"), QStringLiteral("2024_apples"),
+                              QStringLiteral("Apples_v1.2"), QStringLiteral("50%off"),
+                              QStringLiteral("x\" union select 1,2,3 --"), QStringLiteral("été")}) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(test::makeDatabase(dir.path(), name));
+    {
+      Table t("T");
+      t.setDatabaseName(folder);
+      t.setTableName(name + "_P");
+      t.open();
+      t.append();
+      t.fieldByName("Person_id").setAsInteger(7);
+      t.post();
+    }
+    Query q("Q");
+    openQuery(q, {"select max(Person_id) from " + sqlName(name + "_P")});
+    EXPECT_EQ(q.field(0).asInteger(), 7);
+    openQuery(q, {"select * from " + sqlName(name + "_P"), "where Person_id = :p"});
+    q.close();
+    q.setParam("p", 7);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+  }
+}
+
+// The engine's main database lies on disk, so that SQLite commits a
+// transaction over several table files through a super-journal: a writer
+// killed at any moment leaves the breeds and families tables in step.
+TEST_F(Engine_, TwoTableTransactionsStayInStepWhenTheWriterIsKilled) {
+  EXPECT_FALSE(Engine::instance().mainFile().isEmpty());
+  auto counts = [&] {
+    // Opening each table plays back (or discards) what the kill left.
+    std::pair<int, int> out{-1, -1};
+    for (auto [suffix, n] : {std::pair{"_P", &out.first}, std::pair{"_F", &out.second}}) {
+      sqlite3* db = nullptr;
+      sqlite3_open(QFile::encodeName(folder + "Orchard" + suffix + ".db").constData(), &db);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(db, "select count(*) from sqlite_master, (select 1) limit 0", -1, &st, nullptr);
+      sqlite3_finalize(st);
+      const char* table = std::string(suffix) == "_P" ? "PERSONS" : "FAMILIES";
+      const QByteArray sql = QByteArray("select count(*) from ") + table;
+      if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        *n = sqlite3_column_int(st, 0);
+      sqlite3_finalize(st);
+      sqlite3_prepare_v2(db, "pragma integrity_check", -1, &st, nullptr);
+      EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+      EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok");
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
+    return out;
+  };
+  int killedMidWrite = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    QProcess writer;
+    writer.start(QStringLiteral(VDL_CRASH_WRITER), {folder, "Orchard"});
+    ASSERT_TRUE(writer.waitForReadyRead(30000));
+    QThread::msleep(40 + QRandomGenerator::global()->bounded(260));
+    writer.kill();
+    writer.waitForFinished();
+    if (QFile::exists(folder + "Orchard_P.db-journal") || QFile::exists(folder + "Orchard_F.db-journal"))
+      ++killedMidWrite;
+    const auto [persons, families] = counts();
+    EXPECT_GE(persons, 0);
+    EXPECT_EQ(persons, families);
+    EXPECT_EQ(persons % 50, 0);
+  }
+  // Most kills land in a transaction: the writer does little else.
+  EXPECT_GT(killedMidWrite, 0);
 }
 
 }  // namespace
