@@ -1,5 +1,7 @@
 // Database commands through the main window, with the dialogs answered.
 #include <QDirIterator>
+#include <QProcess>
+#include <sqlite3.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,7 +9,11 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "shell/database_commands.h"
+#include "store/backup.h"
 #include "tests/shell/shell_fixture.h"
+#include "dbcontrols/dbcontrols.h"
+#include "views/persons_page.h"
 
 namespace vdl::test {
 namespace {
@@ -267,6 +273,314 @@ TEST_F(Databases, BackupAndRestoreFromTheToolbar) {
   d.pick(data + "Old_apples.vdl");
   click("ToolButton2");
   EXPECT_TRUE(DatabaseIsOpen);
+}
+
+// ---------------------------------------------------- crashes and odd names
+
+// Runs SQL on a table file outside the program and returns the first column
+// of the first row.
+QString sqlOn(const QString& file, const char* sql) {
+  sqlite3* db = nullptr;
+  QString out;
+  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
+void addBreedsTo(const QString& table, int count) {
+  for (int i = 1; i <= count; ++i)
+    sqlOn(table, QStringLiteral("insert into PERSONS (Person_id, Given, Surname, Sex) values "
+                                "(%1, 'Seedling %1', 'VDL', 'H')")
+                     .arg(i)
+                     .toUtf8()
+                     .constData());
+}
+
+// Holds a write transaction that changes every row of a breeds table, then
+// is killed: its journal is hot, the table half-written.
+void killWriterOn(const QString& table) {
+  QProcess writer;
+  writer.start("/usr/bin/python3", {"-c", R"PY(
+import sys, sqlite3, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute('PRAGMA cache_size=1')
+c.execute('BEGIN IMMEDIATE')
+c.execute("UPDATE PERSONS SET Given = 'half-written ' || Given")
+c.execute("INSERT INTO PERSONS (Person_id, Given) VALUES (999999, 'never committed')")
+print('ready', flush=True)
+time.sleep(600)
+)PY",
+                                    table});
+  ASSERT_TRUE(writer.waitForReadyRead(30000));
+  writer.kill();
+  writer.waitForFinished();
+  ASSERT_GT(QFileInfo(table + "-journal").size(), 0);
+}
+
+// "ok <rows> <half-written rows>" of a breeds table.
+QString stateOf(const QString& table) {
+  return sqlOn(table, "pragma integrity_check") + " " +
+         sqlOn(table, "select count(*) from PERSONS") + " " +
+         sqlOn(table, "select count(*) from PERSONS where Given like 'half-written%'");
+}
+
+QStringList journalsIn(const QString& dir) {
+  return QDir(dir).entryList({"*-journal"}, QDir::Files | QDir::Hidden);
+}
+
+TEST_F(Databases, JournalOfAKilledWriterSurvivesRenameDestroyCreateAndRestore) {
+  ASSERT_TRUE(makeDatabase(data, "Orchard"));
+  addBreedsTo(data + "Orchard_P.db", 40);
+
+  // Rename: the table moves as its last commit left it, no journal behind.
+  killWriterOn(data + "Orchard_P.db");
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Orchard.vdl").answer(mbOK);
+    click("ToolButton12");
+    Form6->Edit1->setText("Grove");
+    QTest::mouseClick(Form6->BitBtn3, Qt::LeftButton);
+    EXPECT_EQ(d.lastMessage().text, "The database has been successfully renamed");
+  }
+  EXPECT_EQ(filesIn(data), setOf("Grove"));
+  EXPECT_TRUE(journalsIn(data).isEmpty());
+  EXPECT_EQ(stateOf(data + "Grove_P.db"), "ok 40 0");
+
+  // Backup, then a crash, then restore over the crashed table.
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Grove.vdl").answer(mbOK);
+    click("ToolButton2");
+    click("ToolButton13");
+    click("ToolButton20");
+  }
+  killWriterOn(data + "Grove_P.db");
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Grove.zip").answer(mbOK).answer(mbOK);
+    click("ToolButton14");
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information) << d.lastMessage().text.toStdString();
+  }
+  EXPECT_TRUE(journalsIn(data).isEmpty());
+  EXPECT_EQ(stateOf(data + "Grove_P.db"), "ok 40 0");
+
+  // Destroy takes the journal with the table; a new database of the same
+  // name starts empty and sound.
+  killWriterOn(data + "Grove_P.db");
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Grove.vdl").answer(mbOK).answer(mbOK);
+    click("ToolButton9");
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
+  }
+  EXPECT_EQ(filesIn(data), QStringList{"Grove.zip"});
+  EXPECT_TRUE(journalsIn(data).isEmpty());
+  // A journal left alone by an older program is not played into a new table.
+  QFile::copy(data + "Grove.zip", data + "Grove_P.db-journal");
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    create("Grove");
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
+  }
+  EXPECT_TRUE(journalsIn(data).isEmpty());
+  EXPECT_EQ(stateOf(data + "Grove_P.db"), "ok 0 0");
+}
+
+// Any name the file system takes works through every command.
+TEST_F(Databases, OddNamesWorkThroughEveryCommand) {
+  struct Case {
+    QString typed, name;
+  };
+  const Case cases[] = {
+      {"O'Brien", "O'Brien"},
+      {"2024_apples", "2024_apples"},
+      {"Apples v1.2", "Apples_v1.2"},
+      {"50%off", "50%off"},
+      {"x\";select", "x\";select"},
+      {"pommes d'été", "pommes_d'été"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    create(c.typed);
+    ASSERT_EQ(filesIn(data), setOf(c.name)) << d.lastMessage().text.toStdString();
+    addBreedsTo(data + c.name + "_P.db", 3);
+    d.pick(data + c.name + ".vdl");
+    click("ToolButton2");
+    ASSERT_TRUE(DatabaseIsOpen);
+    EXPECT_EQ(Form1->Label15->text(), "DATABASE LOADED   (3 breeds)");
+    EXPECT_EQ(MaxPersonId, 3);
+    d.answer(mbOK);
+    click("ToolButton13");  // backup
+    click("ToolButton20");
+    d.pick(data + c.name + ".vdl").answer(mbOK);
+    click("ToolButton12");
+    Form6->Edit1->setText(c.typed + "2");
+    QTest::mouseClick(Form6->BitBtn3, Qt::LeftButton);
+    d.pick(data + c.name + "2.vdl");
+    click("ToolButton2");
+    EXPECT_EQ(Form1->Label15->text(), "DATABASE LOADED   (3 breeds)");
+    d.pick(data + c.name + "2.vdl").answer(mbOK).answer(mbOK);
+    click("ToolButton9");  // destroy
+    d.pick(data + c.name + ".zip").answer(mbOK);
+    click("ToolButton14");  // restore
+    d.pick(data + c.name + ".vdl");
+    click("ToolButton2");
+    EXPECT_EQ(Form1->Label15->text(), "DATABASE LOADED   (3 breeds)");
+    click("ToolButton20");
+    for (const auto& m : d.messages())
+      EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+    d.pick(data + c.name + ".vdl").answer(mbOK).answer(mbOK);
+    click("ToolButton9");
+    QFile::remove(data + c.name + ".zip");
+    EXPECT_TRUE(filesIn(data).isEmpty());
+  }
+  // Names no file system takes are refused at Create, with nothing made.
+  for (const QString& typed : {QStringLiteral(".."), QString(250, 'n')}) {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    create(typed);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+    EXPECT_TRUE(d.lastMessage().text.startsWith("The name \"")) << d.lastMessage().text.toStdString();
+    EXPECT_TRUE(filesIn(data).isEmpty());
+  }
+}
+
+TEST_F(Databases, RenameIsAllOrNothingAndDestroyTakesMarkersOnly) {
+  ASSERT_TRUE(makeDatabase(data, "Old"));
+  writeAll(data + "New_S.mb", "a stray file");
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Old.vdl").answer(mbOK);
+    click("ToolButton12");
+    Form6->Edit1->setText("New");
+    QTest::mouseClick(Form6->BitBtn3, Qt::LeftButton);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text,
+              "The file \n\n" + data + "Old_S.mb\n\ncould not be renamed as\n\n" + data + "New_S.mb");
+  }
+  QStringList expected = setOf("Old") << "New_S.mb";
+  expected.sort();
+  EXPECT_EQ(filesIn(data), expected);
+  EXPECT_EQ(readAll(data + "New_S.mb"), "a stray file");
+
+  // A picked archive or other file is no database: nothing goes.
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    click("ToolButton13");  // nothing open: the button is disabled
+    d.state().answers.clear();
+  }
+  writeAll(data + "Old.zip", "an archive");
+  const auto before = filesIn(data);
+  for (const char* tool : {"ToolButton9", "ToolButton12"}) {
+    ScriptedDialogs d;
+    d.pick(data + "Old.zip").answer(mbOK);
+    click(tool);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+    EXPECT_TRUE(d.lastMessage().text.contains("is not the marker file of a database"));
+    EXPECT_EQ(d.state().beeps, 0);
+  }
+  EXPECT_EQ(filesIn(data), before);
+}
+
+// An open that fails at any step leaves the program without a database.
+TEST_F(Databases, OpenThatFailsLateLeavesNoDatabaseOpen) {
+  ASSERT_TRUE(makeDatabase(data, "Odd"));
+  // A sources table without its identifier column: the open fails when it
+  // reads the highest identifiers, after the tables opened.
+  QFile::remove(data + "Odd_S.db");
+  QFile::copy(data + "Odd_R.db", data + "Odd_S.db");
+  ScriptedDialogs d;
+  d.pick(data + "Odd.vdl").answer(mbOK);
+  click("ToolButton2");
+  ASSERT_EQ(d.messages().size(), 1u);
+  EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_FALSE(DM->Table1->active());
+  EXPECT_FALSE(Form1->ToolButton13->isEnabled());
+  EXPECT_TRUE(Form1->ToolButton12->isEnabled());
+  EXPECT_FALSE(tabShown(Form1->_persons));
+  EXPECT_FALSE(Form1->personsPage->BitBtn3->isEnabled());
+}
+
+// Closing or switching the database cancels an edit in progress: the breed
+// made by Create goes again and nothing reaches the next database.
+TEST_F(Databases, ClosingTheDatabaseCancelsTheBreedEdit) {
+  ASSERT_TRUE(makeDatabase(data, "Apples"));
+  ASSERT_TRUE(makeDatabase(data, "Pears"));
+  addBreedsTo(data + "Apples_P.db", 2);
+  ScriptedDialogs d;
+  d.pick(data + "Apples.vdl");
+  click("ToolButton2");
+  Form1->PageControl1->setCurrentWidget(Form1->_persons);
+  QTest::mouseClick(Form1->personsPage->BitBtn3, Qt::LeftButton);  // Create
+  ASSERT_TRUE(Form3->isVisible());
+  Form3->DBEdit1->setText("typed after Create");
+  EXPECT_EQ(sqlOn(data + "Apples_P.db", "select count(*) from PERSONS"), "3");
+  d.pick(data + "Pears.vdl");
+  click("ToolButton2");  // another database
+  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_EQ(sqlOn(data + "Apples_P.db", "select count(*) from PERSONS"), "2");
+  EXPECT_EQ(sqlOn(data + "Pears_P.db", "select count(*) from PERSONS"), "0");
+
+  QTest::mouseClick(Form1->personsPage->BitBtn2, Qt::LeftButton);  // Modify: nothing to modify
+  click("ToolButton20");
+  EXPECT_FALSE(Form3->isVisible());
+}
+
+// A restore cut short is finished at the next start once its new files
+// were all in; one cut short before that leaves the old files alone.
+TEST_F(Databases, InterruptedRestoreIsFinishedOrDiscardedAtTheNextStart) {
+  ASSERT_TRUE(makeDatabase(data, "Apples"));
+  addBreedsTo(data + "Apples_P.db", 5);
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Apples.vdl").answer(mbOK);
+    click("ToolButton2");
+    click("ToolButton13");
+    click("ToolButton20");
+  }
+  addBreedsTo(data + "Apples_P.db", 0);
+  sqlOn(data + "Apples_P.db", "delete from PERSONS where Person_id > 2");
+  const auto oldFiles = readAll(data + "Apples_P.db");
+
+  // Unpacked but not planned: discarded.
+  const QString early = data + ".restore-early/";
+  QDir().mkpath(early + "new");
+  QProcess::execute("unzip", {"-q", data + "Apples.zip", "-d", early + "new"});
+  // Planned, and killed after three files went in: finished.
+  const QString late = data + ".restore-late/";
+  QDir().mkpath(late + "new");
+  QProcess::execute("unzip", {"-q", data + "Apples.zip", "-d", late + "new"});
+  QStringList names = QDir(late + "new").entryList(QDir::Files);
+  ASSERT_EQ(names.size(), 15);
+  writeAll(late + "plan", (names.join('\n') + "\nend\n").toUtf8());
+  for (const QString& n : names.mid(0, 3)) {
+    QFile::remove(data + n);
+    QFile::rename(late + "new/" + n, data + n);
+  }
+  destroyForms();
+  {
+    ScriptedDialogs quiet;
+    createForms();
+  }
+  EXPECT_FALSE(QFileInfo::exists(early));
+  EXPECT_FALSE(QFileInfo::exists(late));
+  EXPECT_NE(readAll(data + "Apples_P.db"), oldFiles);
+  EXPECT_EQ(stateOf(data + "Apples_P.db"), "ok 5 0");
+  QStringList expected = setOf("Apples") << "Apples.zip";
+  expected.sort();
+  EXPECT_EQ(filesIn(data), expected);
 }
 
 }  // namespace
