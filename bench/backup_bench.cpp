@@ -1,9 +1,9 @@
 // vdl_bench_backup [--reps N] <folder> <name>
 //
-// Backup and restore of a whole database as the user runs them: the backup
-// command packing the fifteen files into the archive beside them, and the
-// restore command unpacking that archive into another folder, both with their
-// dialogs answered through the platform seam. The references, in the same run
+// Backup and restore of a whole database as the user waits for them: the
+// backup packing the fifteen files into the archive beside them, and the
+// restore unpacking that archive into another folder, checking each table
+// and swapping the set in. The references, in the same run
 // on copies of the same files: `zip -9 -j` of the fifteen files in the same
 // order, and `unzip -o` of the program's archive into a scratch folder.
 //
@@ -28,10 +28,10 @@
 #include <string>
 
 #include "bench/measure.h"
-#include "platform/seams.h"
 #include "store/backup.h"
 #include "store/dm.h"
 #include "store/engine.h"
+#include "store/filesets.h"
 #include "store/session.h"
 
 using namespace vdl;
@@ -59,7 +59,7 @@ long long countBreeds(const QString& personsFile) {
 
 QStringList fileSet(const QString& dir, const QString& name) {
   QStringList files;
-  for (const QString& suffix : backupSuffixes()) files << dir + name + suffix;
+  for (const QString& suffix : archiveSuffixes()) files << dir + name + suffix;
   return files;
 }
 
@@ -85,46 +85,19 @@ void expectSameFiles(const QStringList& originals, const QString& dir, const cha
   }
 }
 
-// The seam answers every box; a box nobody expected, or one left unanswered,
-// ends the benchmark, and so does any outcome other than the success box.
-void expectSuccess(const char* command) {
-  auto& s = seam::state();
-  if (!s.problems.empty()) fail(QStringLiteral("%1: %2").arg(command, s.problems.front()));
-  if (!s.answers.empty() || !s.pickedPaths.empty())
-    fail(QStringLiteral("%1: answers left unused").arg(command));
-  if (s.messages.empty() || s.messages.back().kind != MsgKind::Information)
-    fail(QStringLiteral("%1 failed: %2")
-             .arg(command, s.messages.empty() ? QStringLiteral("no message")
-                                              : s.messages.back().text));
-}
-
-void answerWith(std::initializer_list<MsgButton> answers, const QString& picked = QString()) {
-  auto& s = seam::state();
-  s.reset();
-  s.active = true;
-  for (MsgButton b : answers) s.answers.push_back(b);
-  if (!picked.isNull()) s.pickedPaths.push_back(picked);
-}
-
-// The backup command on the database `name` in `dir`: the archive is new, so
-// the only box is the success box.
+// The backup work on the database DatabaseName in `dir`, as the toolbar
+// command runs it once its question is answered.
 void backup(const QString& dir, const QString& archive) {
   QFile::remove(archive);
-  answerWith({mbOK});
-  BackupContext context;
-  context.databaseDirectory = dir;
-  BackupDatabase(context);
-  expectSuccess("backup");
+  const BackupOutcome outcome = BackupDatabaseFiles(dir, DatabaseName, DM->ZipBuilder1);
+  if (!outcome.done() || !QFileInfo::exists(archive))
+    fail(QStringLiteral("backup failed (%1)").arg(outcome.file));
 }
 
-// The restore command into `target`: the archive is picked, the warning that
-// the database beside the archive exists is answered OK, then the success box.
+// The restore work into `target`, as the toolbar command runs it.
 void restore(const QString& target, const QString& archive) {
-  answerWith({mbOK, mbOK}, archive);
-  BackupContext context;
-  context.databaseDirectory = target;
-  RestoreDatabase(context);
-  expectSuccess("restore");
+  const RestoreOutcome outcome = RestoreArchive(archive, target);
+  if (!outcome.done()) fail(QStringLiteral("restore failed (%1)").arg(outcome.entry));
 }
 
 void run(const QString& program, const QStringList& args) {

@@ -124,6 +124,33 @@ TEST_F(Config, StartupMessagesAreFrenchBeforeTheLanguageIsRead) {
   }
 }
 
+// A hand-edited directory without its separator still leads into that
+// folder; a registry entry without a path says so, naming where it looked.
+TEST_F(Config, DirectoryWithoutSeparatorAndRegistryWithoutPath) {
+  const QString data = tmp.path() + "/orchards";
+  QDir().mkpath(data);
+  writeAll(confPath(), configBytes('E', data.toLocal8Bit()));
+  {
+    ScriptedDialogs dialogs;
+    ReadStartupConfiguration();
+    EXPECT_EQ(DatabaseDirectory, withSeparator(data));
+  }
+  for (const QString& entry : {QStringLiteral(""), QStringLiteral("Path=\n"),
+                               QStringLiteral("Other=x\n")}) {
+    SCOPED_TRACE(entry.toStdString());
+    resetGlobals();
+    writeAll(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\n" + entry).toUtf8());
+    ScriptedDialogs dialogs;
+    dialogs.answer(mbOK).answer(mbOK);
+    ReadStartupConfiguration();
+    ASSERT_GE(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.messages()[0].text,
+              "La clé App Paths\\Verdanthelion_V1.0 n'a pas de valeur \"Path\" (fichier de registre " +
+                  registry + ")");
+    EXPECT_EQ(ProgramDirectory, withSeparator(QCoreApplication::applicationDirPath()));
+  }
+}
+
 // The configuration dialog, through its window.
 class ConfigDialog : public ProgramDir {
  protected:
