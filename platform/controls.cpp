@@ -1,6 +1,8 @@
 #include "platform/controls.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QIcon>
 #include <QLabel>
 #include <QPalette>
@@ -60,5 +62,11 @@ void setBackground(QWidget* w, const QColor& c) {
 QColor rgb(int r, int g, int b) { return QColor(r, g, b); }
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
+
+void centreOnScreen(QWidget* window) {
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    window->move(screen->availableGeometry().center() - window->frameGeometry().center() +
+                 window->pos());
+}
 
 }  // namespace vdl

@@ -21,5 +21,7 @@ void setBackground(QWidget* w, const QColor& c);
 QColor rgb(int r, int g, int b);
 // The button face colour of the desktop.
 QColor buttonFace();
+// Centres a window, frame included, on the primary screen's work area.
+void centreOnScreen(QWidget* window);
 
 }  // namespace vdl

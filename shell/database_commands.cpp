@@ -29,16 +29,11 @@ void clearPedigreeIds() {
   PaternalGrandfatherId = PaternalGrandmotherId = MaternalGrandfatherId = MaternalGrandmotherId = 0;
 }
 
-void closeTables() {
-  for (Table* t : {DM->Table4, DM->Table2, DM->Table3, DM->Table1, DM->Table5, DM->Table6})
-    if (t->active()) t->close();
-}
-
 // Steps shared by Close, Open and Destroy: whatever edits the database
 // stops, the tables close, the command rows and the search tab are reset.
 void resetToClosed() {
   emit notifier().databaseClosing();
-  closeTables();
+  DM->closeTables();
   DatabaseIsOpen = false;
   Form1->applyNoDatabaseCommandRows();
   Form1->pedigreePage->Image3->hide();
@@ -255,7 +250,7 @@ void OpenDatabase() {
   } catch (...) {
     // Whatever step failed, the program stays in the no-database state,
     // the loading text in red telling that the open did not finish.
-    closeTables();
+    DM->closeTables();
     for (int i = 1; i <= 11; ++i) DM->query(i)->close();
     DatabaseIsOpen = false;
     Form1->applyNoDatabaseCommandRows();

@@ -1,11 +1,9 @@
 #include "shell/fp.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -251,8 +249,7 @@ void TForm1::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (shown_) return;
   shown_ = true;
-  if (auto* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  centreOnScreen(this);
   FormShow();
 }
 
@@ -291,8 +288,7 @@ void TForm1::PageControl1Change(int index) {
 void TForm1::closeEvent(QCloseEvent* e) {
   if (DM) {
     emit notifier().databaseClosing();
-    for (Table* t : {DM->Table4, DM->Table2, DM->Table3, DM->Table1, DM->Table5, DM->Table6})
-      if (t->active()) t->close();
+    DM->closeTables();
   }
   DatabaseIsOpen = false;
   applyNoDatabaseCommandRows();

@@ -2,11 +2,9 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -66,8 +64,7 @@ void TForm9::showEvent(QShowEvent* e) {
 }
 
 void TForm9::FormShow() {
-  if (auto* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  centreOnScreen(this);
   // A letter other than E or F shows as an empty box.
   const QString letter = Language == '\0' ? QString() : QString(QChar::fromLatin1(Language));
   ComboBox1->setCurrentIndex(ComboBox1->findText(letter));

@@ -99,6 +99,11 @@ void TDM::bindDatabase(const QString& folder) {
   Table6->setTableName(RepositoriesTableName);
 }
 
+void TDM::closeTables() {
+  for (Table* t : {Table4, Table2, Table3, Table1, Table5, Table6})
+    if (t->active()) t->close();
+}
+
 void TDM::readHighestIds() {
   auto highest = [](Query* q, const QString& column, const QString& table) {
     q->close();

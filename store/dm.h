@@ -44,6 +44,8 @@ class TDM : public QObject {
   // Binds the tables and queries to the database of the current table names
   // in `folder`, the queries closed and emptied.
   void bindDatabase(const QString& folder);
+  // Closes the six tables, in the order the program always closes them.
+  void closeTables();
   // The highest identifiers of the open database into the id counters.
   void readHighestIds();
   // Installs the modify, insert and delete statements for the breeds table.

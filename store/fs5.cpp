@@ -3,11 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "platform/controls.h"
 #include "platform/dialogs.h"
@@ -93,8 +91,7 @@ void TForm6::applyLanguage() {
 void TForm6::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   NewDatabaseName.clear();
-  if (auto* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+  centreOnScreen(this);
 }
 
 void TForm6::showForCreate() {

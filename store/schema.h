@@ -14,6 +14,10 @@ struct FieldDef {
   int width;  // characters for text, bytes kept in the record for memo
   const char* english;  // caption giving the column's meaning
   const char* french;
+  // Caption of the field's label in the breed windows and the search page,
+  // where it differs in French from the column title; nullptr for none.
+  const char* labelEnglish = nullptr;
+  const char* labelFrench = nullptr;
 };
 
 struct IndexDef {

@@ -4,6 +4,7 @@
 
 #include "platform/settings.h"
 #include "store/dm.h"
+#include "store/schema.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -67,54 +68,25 @@ QString BreedReferenceTextOf(int personId) {
 }
 
 QString PersonFieldLabel(const QString& field) {
-  struct Caption {
-    const char* field;
-    const char* english;
-    const char* french;
-  };
-  // The labels differ from the grid titles in French ("Date de naissance"
-  // beside the title "Date naissance").
-  static const Caption kLabels[] = {
-      {"Surname", "Designator", "Nom"},
-      {"Given", "Variety", "Prénom"},
-      {"Prefix", "Species", "Préfixe"},
-      {"Suffix", "Clone", "Suffixe"},
-      {"Nickname", "Alias", "Surnom"},
-      {"Sex", "Sex", "Sexe"},
-      {"Birth_date", "Year", "Date de naissance"},
-      {"Birth_place", "Country", "Lieu de naissance"},
-      {"Death_date", "Growth habit", "Date de décés"},
-      {"Death_place", "Fruit color", "Lieu de décés"},
-      {"Burial_date", "Fruit size", "Date d'inhumation"},
-      {"Burial_place", "Vigor", "Lieu d'inhumation"},
-      {"Afn", "Season", "Afn"},
-      {"Ssn", "Breeder", "Ssn"},
-      {"Reference", "Bud break", "Référence"},
-      {"Change_date", "Change date", "Date modification"},
-      {"Description", "Description", "Description"},
-      {"Residence", "Main uses", "Résidence"},
-      {"Resid_date", "Hardiness", "Dates résidence"},
-      {"Resid_place", "Comment", "Lieu de résidence"},
-      {"Note", "Note", "Note"},
-      {"Source", "Source", "Source"},
-      {"File_objet", "File", "Fichier"},
-  };
-  for (const Caption& c : kLabels)
-    if (field.compare(QLatin1String(c.field), Qt::CaseInsensitive) == 0)
-      return L(QString::fromUtf8(c.english), QString::fromUtf8(c.french));
+  for (const auto& f : layout(Persons).fields)
+    if (f.labelEnglish && field.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+      return L(QString::fromUtf8(f.labelEnglish), QString::fromUtf8(f.labelFrench));
   return field;
 }
 
-void SetBreedWindowFieldLabels(QWidget* window) {
-  const char* const fields[] = {"Given",       "Surname",     "Prefix",      "Suffix",
-                                "Nickname",    "Sex",         "Birth_date",  "Birth_place",
-                                "Death_date",  "Death_place", "Burial_date", "Burial_place",
-                                "Afn",         "Ssn",         "Reference",   "Change_date",
-                                "Description", "Residence",   "Resid_date",  "Resid_place",
-                                "Source",      "Note"};
-  for (int i = 0; i < int(std::size(fields)); ++i)
-    if (auto* label = window->findChild<QLabel*>(QStringLiteral("Label%1").arg(i + 1)))
-      label->setText(PersonFieldLabel(QLatin1String(fields[i])));
+const std::array<const char*, 22>& BreedWindowLabelFields() {
+  static const std::array<const char*, 22> fields = {
+      "Given",       "Surname",     "Prefix",      "Suffix",     "Nickname",    "Sex",
+      "Birth_date",  "Birth_place", "Death_date",  "Death_place", "Burial_date", "Burial_place",
+      "Afn",         "Ssn",         "Reference",   "Change_date", "Description", "Residence",
+      "Resid_date",  "Resid_place", "Source",      "Note"};
+  return fields;
+}
+
+void SetBreedWindowFieldLabels(const std::array<QLabel*, 22>& labels) {
+  const auto& fields = BreedWindowLabelFields();
+  for (size_t i = 0; i < labels.size(); ++i)
+    labels[i]->setText(PersonFieldLabel(QLatin1String(fields[i])));
 }
 
 }  // namespace vdl

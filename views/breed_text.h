@@ -2,8 +2,9 @@
 // How a breed is named in lists and in the breed windows, and the field
 // labels of those windows.
 #include <QString>
+#include <array>
 
-class QWidget;
+class QLabel;
 
 namespace vdl {
 
@@ -29,8 +30,10 @@ QString BreedReferenceTextOf(int personId);
 // Caption of a PERSONS field in the breed windows, in the current language.
 QString PersonFieldLabel(const QString& field);
 
-// Sets the field captions Label1 to Label22 that the breed editing and
-// details windows share.
-void SetBreedWindowFieldLabels(QWidget* window);
+// The fields named by the captions Label1 to Label22 that the breed editing
+// and details windows share.
+const std::array<const char*, 22>& BreedWindowLabelFields();
+// Sets those captions, Label1 first.
+void SetBreedWindowFieldLabels(const std::array<QLabel*, 22>& labels);
 
 }  // namespace vdl

@@ -3,12 +3,10 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QDate>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScreen>
 #include <QStringListModel>
 
 #include "platform/controls.h"
@@ -18,7 +16,7 @@
 #include "platform/settings.h"
 #include "store/dm.h"
 #include "store/engine.h"
-#include "store/families.h"
+#include "store/breeds.h"
 #include "store/notifier.h"
 #include "store/session.h"
 #include "views/breed_text.h"
@@ -245,7 +243,9 @@ void TForm3::bindData() {
 }
 
 void TForm3::applyLanguage() {
-  SetBreedWindowFieldLabels(this);
+  SetBreedWindowFieldLabels({Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8,
+                             Label9, Label10, Label11, Label12, Label13, Label14, Label15,
+                             Label16, Label17, Label18, Label19, Label20, Label21, Label22});
   Label23->setText(L("Pollen family", "Famille du père"));
   Label24->setText(L("Breed id", "ID personne"));
   Label25->setText(L("Breed family", "Famille personne"));
@@ -281,8 +281,7 @@ void TForm3::showEvent(QShowEvent* e) {
   if (e->spontaneous()) return;
   if (!centred_) {
     centred_ = true;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
   }
   try {
     FormShow();
@@ -401,27 +400,12 @@ void TForm3::BitBtn1Click() {
     hide();
     return;
   }
-  Query* q = DM->Query4;
-  if (DBComboBox1->currentText().isEmpty()) {
-    q->edit();
-    q->fieldByName("Sex").setAsString(QStringLiteral("?"));
-  }
   processMessages();
-  const int father = q->fieldByName("Father_id").asInteger();
-  const int mother = q->fieldByName("Mother_id").asInteger();
-  const int family = FamilyOfParents(*DM, father, mother);
-  q->edit();
-  q->fieldByName("Famc").setAsInteger(family);
-  // An unknown parent is stored as 0, never left blank.
-  q->fieldByName("Father_id").setAsInteger(father);
-  q->fieldByName("Mother_id").setAsInteger(mother);
-  q->fieldByName("File_objet").setAsString(Edit1->text());
-  PersonEditMode = 1;
-  try {
-    q->post();
-  } catch (const std::exception&) {
+  Query* q = DM->Query4;
+  const int pollen = q->fieldByName("Father_id").asInteger();
+  const int seed = q->fieldByName("Mother_id").asInteger();
+  if (!ValidateBreed(*DM, pollen, seed, Edit1->text()))
     showMessage(QStringLiteral("Post Error, update person"));
-  }
   hide();
   RefreshPedigree();
 }
@@ -431,19 +415,9 @@ void TForm3::BitBtn2Click() {
     hide();
     return;
   }
-  Query* q = DM->Query4;
-  q->cancelUpdates();
-  if (PersonEditMode == 2) {
-    // The breed made by Create goes again, wherever the selection is now.
-    bool removed = true;
-    if (NewPersonId > 0 && q->locate(QStringLiteral("Person_id"), NewPersonId, LocateOptions))
-      removed = DeleteCurrentBreed();
-    if (removed)
-      MaxPersonId = MaxPersonId - 1;
-    else
-      showMessage(QStringLiteral("Post Error, delete person"));
-    NewPersonId = 0;
-  }
+  if (!CancelBreedEdit(*DM, PersonEditMode == 2 ? NewPersonId : 0))
+    showMessage(QStringLiteral("Post Error, delete person"));
+  if (PersonEditMode == 2) NewPersonId = 0;
   hide();
 }
 

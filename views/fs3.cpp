@@ -165,7 +165,9 @@ void TForm4::bindData() {
 }
 
 void TForm4::applyLanguage() {
-  SetBreedWindowFieldLabels(this);
+  SetBreedWindowFieldLabels({Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8,
+                             Label9, Label10, Label11, Label12, Label13, Label14, Label15,
+                             Label16, Label17, Label18, Label19, Label20, Label21, Label22});
   Label23->setText(L("Multimedia", "Multimédia"));
   Label24->setText(L("Breed id", "ID personne"));
   Label25->setText(L("Breed family", "Famille personne"));

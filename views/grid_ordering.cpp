@@ -1,27 +1,33 @@
 #include "views/grid_ordering.h"
 
-#include <QApplication>
 #include <QString>
-#include <map>
+#include <QStringList>
 
 #include "dbcontrols/dbcontrols.h"
 #include "platform/system.h"
 #include "store/dm.h"
 #include "store/session.h"
 #include "views/pedigree_page.h"
+#include "views/persons_page.h"
 
 namespace vdl {
 
 namespace {
 
-// Field positions in PERSONS, as the order clauses number them.
-const std::map<QString, int> kFieldNumber = {
-    {"Given", 3},         {"Surname", 2},      {"Sex", 7},          {"Birth_date", 8},
-    {"Birth_place", 9},   {"Death_date", 10},  {"Death_place", 11}, {"Burial_date", 12},
-    {"Burial_place", 13}, {"Afn", 14},         {"Ssn", 15},         {"Reference", 16},
-    {"Change_date", 18},  {"Description", 19}, {"Residence", 20},   {"Resid_date", 21},
-    {"Resid_place", 22},  {"Source", 24},      {"Form_objet", 25},  {"File_objet", 26},
-    {"Title_objet", 27}};
+// Columns that order the breed list, numbered by their place in PERSONS as
+// the order clauses number them.
+int fieldNumber(const QString& field) {
+  static const QStringList ordering = {
+      "Given",     "Surname",     "Sex",        "Birth_date", "Birth_place", "Death_date",
+      "Death_place", "Burial_date", "Burial_place", "Afn",      "Ssn",         "Reference",
+      "Change_date", "Description", "Residence",  "Resid_date", "Resid_place", "Source",
+      "Form_objet", "File_objet",  "Title_objet"};
+  if (!ordering.contains(field)) return 0;
+  const auto& fields = layout(Persons).fields;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (field == QLatin1String(fields[i].name)) return int(i) + 1;
+  return 0;
+}
 
 // The ordering columns of each grid, 0-based without the indicator column.
 bool isOrderingColumn(const QString& grid, int index) {
@@ -33,19 +39,20 @@ bool isOrderingColumn(const QString& grid, int index) {
 
 std::vector<DBGrid*> breedGrids() {
   std::vector<DBGrid*> out;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    for (const char* name : {"DBGrid4", "DBGrid7", "DBGrid8"})
-      if (auto* g = top->findChild<DBGrid*>(name)) out.push_back(g);
+  if (PedigreeView) out.push_back(PedigreeView->DBGrid4);
+  if (PersonsView) {
+    out.push_back(PersonsView->DBGrid7);
+    out.push_back(PersonsView->DBGrid8);
+  }
   return out;
 }
 
 }  // namespace
 
 QString OrderClause(const QString& gridName, const QString& field, Qt::MouseButton button) {
-  auto it = kFieldNumber.find(field);
-  if (it == kFieldNumber.end()) return {};
+  const int n = fieldNumber(field);
+  if (n == 0) return {};
   const bool desc = button != Qt::LeftButton;
-  const int n = it->second;
   const QString dir = desc ? QStringLiteral(" DESC") : QString();
   if (field == "Given" || field == "Surname") {
     if (gridName == "DBGrid8") return {};

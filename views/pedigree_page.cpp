@@ -14,8 +14,11 @@
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/settings.h"
+#include "store/breeds.h"
 #include "store/dm.h"
+#include "store/notifier.h"
 #include "store/session.h"
+#include "views/fs3.h"
 #include "views/grid_ordering.h"
 #include "views/vocabulary.h"
 
@@ -23,12 +26,14 @@ namespace vdl {
 
 namespace {
 
-const char* const kPersonFields[] = {
-    "Person_id",  "Given",        "Surname",     "Prefix",     "Suffix",     "Nickname",
-    "Sex",        "Birth_date",   "Birth_place", "Death_date", "Death_place", "Burial_date",
-    "Burial_place", "Afn",        "Ssn",         "Reference",  "Famc",       "Change_date",
-    "Description", "Residence",   "Resid_date",  "Resid_place", "Note",      "Source",
-    "Form_objet", "File_objet",   "Title_objet", "Father_id",  "Mother_id"};
+// The breed list shows every field of PERSONS, the variety before the
+// designator.
+QStringList breedListFields() {
+  QStringList out;
+  for (const auto& f : layout(Persons).fields) out << QLatin1String(f.name);
+  out.swapItemsAt(out.indexOf("Surname"), out.indexOf("Given"));
+  return out;
+}
 
 const QString kBlank = QStringLiteral("   ");
 
@@ -124,11 +129,11 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
   std::vector<GridColumn> cols;
-  for (const char* f : kPersonFields) {
-    const QString name = QLatin1String(f);
-    GridColumn c{name, name, 64, false, {}};
-    if (name == "Given") c = {name, "Variety", 140, true, {}};
-    if (name == "Surname") c = {name, "Designator", 85, true, {}};
+  for (const QString& name : breedListFields()) {
+    GridColumn c{name, ColumnTitle(Persons, name), 64, false, {}};
+    if (name == "Given") c.width = 140;
+    if (name == "Surname") c.width = 85;
+    c.visible = name == "Given" || name == "Surname";
     cols.push_back(c);
   }
   DBGrid4->setColumns(cols);
@@ -184,14 +189,18 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   BitBtn39 = makeButton(Panel1, "BitBtn39", QString(), 632, 152, 29, 25, "btn_tree");
   DBGrid14 = new DBGrid("DBGrid14", this);
   DBGrid14->setGeometry(280, 440, 717, 193);
-  DBGrid14->setColumns({{"Given", "Offspring name", 136, true, {}},
-                        {"Sex", "Sex", 37, true, {}},
-                        {"Birth_date", "Year", 86, true, {}},
-                        {"Birth_place", "Country", 152, true, {}},
-                        {"Note", "Note", 64, false, {}},
-                        {"Person_id", "Breed id", 64, false, {}},
-                        {"Death_date", "Growth habit", 87, true, {}},
-                        {"Death_place", "Fruit color", 179, true, {}}});
+  {
+    // The offspring list's own columns and widths; titles from the layout.
+    const std::tuple<const char*, int, bool> offspring[] = {
+        {"Given", 136, true},      {"Sex", 37, true},      {"Birth_date", 86, true},
+        {"Birth_place", 152, true}, {"Note", 64, false},   {"Person_id", 64, false},
+        {"Death_date", 87, true},  {"Death_place", 179, true}};
+    std::vector<GridColumn> columns;
+    for (const auto& [field, width, visible] : offspring)
+      columns.push_back({QLatin1String(field), ColumnTitle(Persons, QLatin1String(field)), width,
+                         visible, {}});
+    DBGrid14->setColumns(columns);
+  }
   DBGrid14->horizontalHeader()->setStyleSheet("QHeaderView::section { background: yellow; }");
   DBGrid14->verticalHeader()->setStyleSheet("QHeaderView::section { background: yellow; }");
   connect(DBGrid14, &DBGrid::mouseUp, this, [this](Qt::MouseButton b, int c, int r) {
@@ -279,10 +288,8 @@ QStringList BreedLines(const QString& given, const QString& surname, const QStri
 
 namespace {
 
-QStringList linesOf(DataSet& ds) {
-  auto f = [&ds](const char* n) { return ds.fieldByName(n).asString(); };
-  return BreedLines(f("Given"), f("Surname"), f("Birth_date"), f("Birth_place"), f("Death_date"),
-                    f("Death_place"));
+QStringList linesOf(const BreedSummary& b) {
+  return BreedLines(b.given, b.surname, b.year, b.country, b.habit, b.colour);
 }
 
 void runLookup(Query* q, const QString& select, const QString& where, int param) {
@@ -295,30 +302,14 @@ void runLookup(Query* q, const QString& select, const QString& where, int param)
   q->open();
 }
 
-}  // namespace
-
-bool PedigreePage::readFamily(int familyId, int* husband, int* wife) {
-  runLookup(DM->Query2, "select * from " + sqlName(FamiliesTableName), "where Family_id=:param1", familyId);
-  if (DM->Query2->isEmpty()) return false;
-  *husband = DM->Query2->fieldByName("Husband_id").asInteger();
-  *wife = DM->Query2->fieldByName("Wife_id").asInteger();
-  return true;
-}
-
-void PedigreePage::showBreed(QLabel* l1, QLabel* l2, QLabel* l3, int id, int* famc) {
-  for (QLabel* l : {l1, l2, l3}) l->clear();
-  processMessages();
-  runLookup(DM->Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
-  QStringList lines = BreedLines({}, {}, {}, {}, {}, {});
-  *famc = 0;
-  if (!DM->Query1->isEmpty()) {
-    lines = linesOf(*DM->Query1);
-    *famc = DM->Query1->fieldByName("Famc").asInteger();
-  }
+void showLines(QLabel* l1, QLabel* l2, QLabel* l3, const BreedSummary& b) {
+  const QStringList lines = linesOf(b);
   l1->setText(lines[0]);
   l2->setText(lines[1]);
   l3->setText(lines[2]);
 }
+
+}  // namespace
 
 void PedigreePage::showPicture(const QString& file) {
   const QString ext = file.right(3);
@@ -342,50 +333,32 @@ void PedigreePage::showPicture(const QString& file) {
 }
 
 void PedigreePage::Refresh() {
-  Query* q4 = DM->Query4;
-  const QStringList lines = linesOf(*q4);
-  Label43->setText(lines[0]);
-  Label44->setText(lines[1]);
-  Label45->setText(lines[2]);
-  CurrentPersonId = q4->fieldByName("Person_id").asInteger();
-  CurrentSex = q4->fieldByName("Sex").asString();
+  const BreedSummary breed = BreedOfRow(*DM->Query4);
+  showLines(Label43, Label44, Label45, breed);
+  CurrentPersonId = breed.id;
+  CurrentSex = breed.sex;
   setBackground(Panel2, SexColour(CurrentSex));
-  CurrentFamilyId = q4->fieldByName("Famc").asInteger();
+  CurrentFamilyId = breed.familyId;
+  showPicture(breed.pictureFile);
 
-  showPicture(q4->fieldByName("File_objet").asString());
+  const Pedigree p = PedigreeOf(*DM, breed, [] { processMessages(); });
+  PedigreeFatherId = p.fatherId;
+  PedigreeMotherId = p.motherId;
+  FatherFamilyId = p.fatherFamilyId;
+  MotherFamilyId = p.motherFamilyId;
+  PaternalGrandfatherId = p.paternalGrandfatherId;
+  PaternalGrandmotherId = p.paternalGrandmotherId;
+  MaternalGrandfatherId = p.maternalGrandfatherId;
+  MaternalGrandmotherId = p.maternalGrandmotherId;
+  showLines(Label37, Label38, Label39, p.father);
+  showLines(Label25, Label26, Label27, p.paternalGrandfather);
+  showLines(Label28, Label29, Label30, p.paternalGrandmother);
+  showLines(Label40, Label41, Label42, p.mother);
+  showLines(Label31, Label32, Label33, p.maternalGrandfather);
+  showLines(Label34, Label35, Label36, p.maternalGrandmother);
 
-  PedigreeFatherId = PedigreeMotherId = 0;
-  readFamily(CurrentFamilyId, &PedigreeFatherId, &PedigreeMotherId);
-
-  showBreed(Label37, Label38, Label39, PedigreeFatherId, &FatherFamilyId);
-  PaternalGrandfatherId = PaternalGrandmotherId = 0;
-  readFamily(FatherFamilyId, &PaternalGrandfatherId, &PaternalGrandmotherId);
-  int unused = 0;
-  showBreed(Label25, Label26, Label27, PaternalGrandfatherId, &unused);
-  showBreed(Label28, Label29, Label30, PaternalGrandmotherId, &unused);
-
-  showBreed(Label40, Label41, Label42, PedigreeMotherId, &MotherFamilyId);
-  MaternalGrandfatherId = MaternalGrandmotherId = 0;
-  readFamily(MotherFamilyId, &MaternalGrandfatherId, &MaternalGrandmotherId);
-  showBreed(Label31, Label32, Label33, MaternalGrandfatherId, &unused);
-  showBreed(Label34, Label35, Label36, MaternalGrandmotherId, &unused);
-
-  OffspringCount = 0;
-  QString where;
-  if (CurrentSex == "P")
-    where = "where Mother_id=:param1";
-  else if (CurrentSex == "S")
-    where = "where Father_id=:param1";
-  else if (CurrentSex == "H" || CurrentSex == "?")
-    where = "where Father_id=:param1 or Mother_id=:param1";
-  if (!where.isEmpty()) {
-    runLookup(DM->Query5,
-              "select Given, Sex, Birth_date, Birth_place, Note, Person_id, Death_date, "
-              "Death_place from " + sqlName(PersonsTableName),
-              where, CurrentPersonId);
-    DBGrid14->setDataSource(DM->DataSource8);
-    OffspringCount = DM->Query5->recordCount();
-  }
+  OffspringCount = p.offspringCount;
+  if (p.offspringListed) DBGrid14->setDataSource(DM->DataSource8);
 
   for (QLabel* l : {static_cast<QLabel*>(Label37), static_cast<QLabel*>(Label40),
                     static_cast<QLabel*>(Label25), static_cast<QLabel*>(Label28),
@@ -393,6 +366,7 @@ void PedigreePage::Refresh() {
     l->setCursor(l->text() == kBlank ? Qt::ArrowCursor : Qt::PointingHandCursor);
   Label43->setCursor(Label43->text() == kBlank ? Qt::ArrowCursor : Qt::WhatsThisCursor);
   Image3->setVisible(OffspringCount > 0);
+  emit notifier().currentBreedChanged();
 }
 
 void PedigreePage::clearPedigree() {
@@ -444,23 +418,18 @@ void PedigreePage::DBGrid14MouseUp(Qt::MouseButton, int col, int row) {
 
 void PedigreePage::Label43MouseDown() {
   if (!DatabaseIsOpen || DM->Query4->isEmpty()) return;
-  QWidget* details = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "Form4") details = w;
-  if (details && !Label43->text().isEmpty()) {
-    details->move(1, 1);
-    details->show();
-    details->setWindowTitle("  " + Label43->text());
+  if (Form4 && !Label43->text().isEmpty()) {
+    Form4->move(1, 1);
+    Form4->show();
+    Form4->setWindowTitle("  " + Label43->text());
   }
   runLookup(DM->Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
             "where Person_ID=:param1", CurrentPersonId);
-  if (details)
-    if (auto* grid = details->findChild<DBGrid*>("DBGrid1")) grid->setDataSource(DM->DataSource9);
+  if (Form4) Form4->DBGrid1->setDataSource(DM->DataSource9);
 }
 
 void PedigreePage::Label43MouseUp() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->objectName() == "Form4") w->hide();
+  if (Form4) Form4->hide();
 }
 
 }  // namespace vdl

@@ -73,8 +73,6 @@ class PedigreePage : public QWidget {
   void Label43MouseUp();
 
  private:
-  void showBreed(QLabel* l1, QLabel* l2, QLabel* l3, int id, int* famc);
-  bool readFamily(int familyId, int* husband, int* wife);
   void showPicture(const QString& file);
   QPixmap picture_;
 };

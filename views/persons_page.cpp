@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/settings.h"
+#include "store/breeds.h"
 #include "store/dm.h"
 #include "store/session.h"
 #include "views/fs2.h"
@@ -20,35 +21,41 @@ namespace {
 
 const QColor kLime(Qt::green);
 
+// A column of PERSONS, titled from the record layout (ApplyLanguage sets
+// the title of the language in force).
+GridColumn column(const char* field, int width, bool visible, const QColor& color) {
+  return {QLatin1String(field), ColumnTitle(Persons, QLatin1String(field)), width, visible, color};
+}
+
 std::vector<GridColumn> upperColumns() {
-  return {{"Person_id", "Breed id", 64, false, {}},
-          {"Given", "Variety", 121, true, {}},
-          {"Surname", "Designator", 139, true, kLime},
-          {"Prefix", "Species ", 64, false, {}},
-          {"Suffix", "Clone", 64, false, {}},
-          {"Nickname", "Alias", 64, false, {}},
-          {"Sex", "Sex", 44, true, {}},
-          {"Birth_date", "Year", 95, true, {}},
-          {"Birth_place", "Country", 155, true, {}},
-          {"Death_date", "Growth habit", 90, true, {}},
-          {"Death_place", "Fruit color", 140, true, {}},
-          {"Burial_date", "Fruit size", 78, true, {}},
-          {"Burial_place", "Vigor", 82, true, {}}};
+  return {column("Person_id", 64, false, {}),
+          column("Given", 121, true, {}),
+          column("Surname", 139, true, kLime),
+          column("Prefix", 64, false, {}),
+          column("Suffix", 64, false, {}),
+          column("Nickname", 64, false, {}),
+          column("Sex", 44, true, {}),
+          column("Birth_date", 95, true, {}),
+          column("Birth_place", 155, true, {}),
+          column("Death_date", 90, true, {}),
+          column("Death_place", 140, true, {}),
+          column("Burial_date", 78, true, {}),
+          column("Burial_place", 82, true, {})};
 }
 
 std::vector<GridColumn> lowerColumns() {
-  return {{"Afn", "Season", 54, true, {}},
-          {"Ssn", "Breeder", 53, true, {}},
-          {"Reference", "Bud break", 79, true, {}},
-          {"Change_date", "Change date", 104, true, {}},
-          {"Description", "Description", 117, true, {}},
-          {"Residence", "Main uses", 83, true, {}},
-          {"Resid_date", "Hardiness", 77, true, {}},
-          {"Resid_place", "Comment", 95, true, {}},
-          {"Source", "Source", 65, true, {}},
-          {"Form_objet", "Form object", 75, true, {}},
-          {"File_objet", "File object", 66, true, {}},
-          {"Title_objet", "Title object", 73, true, {}}};
+  return {column("Afn", 54, true, {}),
+          column("Ssn", 53, true, {}),
+          column("Reference", 79, true, {}),
+          column("Change_date", 104, true, {}),
+          column("Description", 117, true, {}),
+          column("Residence", 83, true, {}),
+          column("Resid_date", 77, true, {}),
+          column("Resid_place", 95, true, {}),
+          column("Source", 65, true, {}),
+          column("Form_objet", 75, true, {}),
+          column("File_objet", 66, true, {}),
+          column("Title_objet", 73, true, {})};
 }
 
 DBGrid* makeBreedGrid(QWidget* parent, const char* name, const std::vector<GridColumn>& cols,
@@ -68,25 +75,6 @@ DBGrid* makeBreedGrid(QWidget* parent, const char* name, const std::vector<GridC
 bool breedsReady() { return DatabaseIsOpen && DM && DM->Query4->active(); }
 
 }  // namespace
-
-bool DeleteCurrentBreed() {
-  Query* q = DM->Query4;
-  try {
-    q->deleteRecord();
-    PersonEditMode = 3;
-    // The after-post handler commits the deletion; with no record left there
-    // is nothing to post, so it is committed directly.
-    if (q->isEmpty()) {
-      q->commitUpdates();
-    } else {
-      q->edit();
-      q->post();
-    }
-  } catch (const std::exception&) {
-    return false;
-  }
-  return true;
-}
 
 PersonsPage::PersonsPage(QWidget* parent) : QWidget(parent) {
   setObjectName("_persons");
@@ -146,26 +134,10 @@ void PersonsPage::BitBtn2Click() {
 
 void PersonsPage::BitBtn3Click() {
   if (!breedsReady()) return;
-  Query* q = DM->Query4;
-  MaxPersonId = MaxPersonId + 1;
-  bool created = false;
-  try {
-    q->insert();
-    q->fieldByName("Person_id").setAsInteger(MaxPersonId);
-    PersonEditMode = 2;
-    q->post();
-    created = true;
-  } catch (const std::exception&) {
-    // Keep nothing of a record the table refused: held in the cache, it would
-    // be retried by every later post, and the modify statement of a
-    // Validation would write it over the breed that already holds its id.
-    try {
-      q->cancelUpdates();
-    } catch (const std::exception&) {
-    }
+  const int created = CreateBreed(*DM);
+  if (created == 0)
     showMessage(L("Post Error, insert person", "Erreur Post durant insertion personne"));
-  }
-  Form3->NewPersonId = created ? MaxPersonId : 0;
+  Form3->NewPersonId = created;
   Form3->showWindow();
   Form3->setWindowTitle(L("Insert a new person in the database",
                           "Insertion d'une nouvelle personne dans la base de données"));
@@ -181,7 +153,7 @@ void PersonsPage::BitBtn4Click() {
         "definitivement perdues\n\nContinuer ?"),
       mbYes | mbCancel);
   if (answer != mbYes) return;
-  if (!DeleteCurrentBreed())
+  if (!DeleteSelectedBreed(*DM))
     showMessage(L("Post Error, delete person", "Erreur Post durant suppression personne"));
 }
 

@@ -33,8 +33,4 @@ class PersonsPage : public QWidget {
 
 inline PersonsPage* PersonsView = nullptr;
 
-// Deletes the selected breed from PERSONS at once (nothing else is touched).
-// False when the table refused it.
-bool DeleteCurrentBreed();
-
 }  // namespace vdl

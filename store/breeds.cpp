@@ -1,0 +1,176 @@
+#include "store/breeds.h"
+
+#include "store/families.h"
+#include "store/notifier.h"
+#include "store/session.h"
+
+namespace vdl {
+
+BreedSummary BreedOfRow(DataSet& row) {
+  BreedSummary b;
+  auto text = [&row](const char* name) {
+    Field* f = row.findField(QLatin1String(name));
+    return f ? f->asString() : QString();
+  };
+  auto number = [&row](const char* name) {
+    Field* f = row.findField(QLatin1String(name));
+    return f ? f->asInteger() : 0;
+  };
+  b.found = row.active() && !row.isEmpty();
+  b.id = number("Person_id");
+  b.given = text("Given");
+  b.surname = text("Surname");
+  b.sex = text("Sex");
+  b.year = text("Birth_date");
+  b.country = text("Birth_place");
+  b.habit = text("Death_date");
+  b.colour = text("Death_place");
+  b.familyId = number("Famc");
+  b.pictureFile = text("File_objet");
+  return b;
+}
+
+namespace {
+
+void runLookup(Query* q, const QString& select, const QString& where, int param) {
+  q->close();
+  q->sql().clear();
+  q->sql() << select << where;
+  q->clearParams();
+  q->setParam("param1", param);
+  q->prepare();
+  q->open();
+}
+
+// The two parents of a family; zeros when it is not there.
+void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
+  *husband = *wife = 0;
+  runLookup(dm.Query2, "select * from " + sqlName(FamiliesTableName), "where Family_id=:param1",
+            familyId);
+  if (dm.Query2->isEmpty()) return;
+  *husband = dm.Query2->fieldByName("Husband_id").asInteger();
+  *wife = dm.Query2->fieldByName("Wife_id").asInteger();
+}
+
+BreedSummary breedById(TDM& dm, int id, const std::function<void()>& beforeLookup) {
+  if (beforeLookup) beforeLookup();
+  runLookup(dm.Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
+  return BreedOfRow(*dm.Query1);
+}
+
+}  // namespace
+
+Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed, const std::function<void()>& beforeLookup) {
+  Pedigree p;
+  p.breed = breed;
+  parentsOf(dm, breed.familyId, &p.fatherId, &p.motherId);
+
+  p.father = breedById(dm, p.fatherId, beforeLookup);
+  p.fatherFamilyId = p.father.found ? p.father.familyId : 0;
+  parentsOf(dm, p.fatherFamilyId, &p.paternalGrandfatherId, &p.paternalGrandmotherId);
+  p.paternalGrandfather = breedById(dm, p.paternalGrandfatherId, beforeLookup);
+  p.paternalGrandmother = breedById(dm, p.paternalGrandmotherId, beforeLookup);
+
+  p.mother = breedById(dm, p.motherId, beforeLookup);
+  p.motherFamilyId = p.mother.found ? p.mother.familyId : 0;
+  parentsOf(dm, p.motherFamilyId, &p.maternalGrandfatherId, &p.maternalGrandmotherId);
+  p.maternalGrandfather = breedById(dm, p.maternalGrandfatherId, beforeLookup);
+  p.maternalGrandmother = breedById(dm, p.maternalGrandmotherId, beforeLookup);
+
+  QString where;
+  if (breed.sex == "P")
+    where = "where Mother_id=:param1";
+  else if (breed.sex == "S")
+    where = "where Father_id=:param1";
+  else if (breed.sex == "H" || breed.sex == "?")
+    where = "where Father_id=:param1 or Mother_id=:param1";
+  if (!where.isEmpty()) {
+    runLookup(dm.Query5,
+              "select Given, Sex, Birth_date, Birth_place, Note, Person_id, Death_date, "
+              "Death_place from " + sqlName(PersonsTableName),
+              where, breed.id);
+    p.offspringListed = true;
+    p.offspringCount = dm.Query5->recordCount();
+  }
+  return p;
+}
+
+int CreateBreed(TDM& dm) {
+  Query* q = dm.Query4;
+  MaxPersonId = MaxPersonId + 1;
+  const int id = MaxPersonId;
+  try {
+    q->insert();
+    q->fieldByName("Person_id").setAsInteger(id);
+    PersonEditMode = 2;
+    q->post();
+  } catch (const std::exception&) {
+    // Keep nothing of a record the table refused: held in the cache, it would
+    // be retried by every later post, and the modify statement of a
+    // Validation would write it over the breed that already holds its id.
+    try {
+      q->cancelUpdates();
+    } catch (const std::exception&) {
+    }
+    return 0;
+  }
+  emit notifier().breedsChanged();
+  return id;
+}
+
+bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile) {
+  Query* q = dm.Query4;
+  if (q->fieldByName("Sex").asString().isEmpty()) {
+    q->edit();
+    q->fieldByName("Sex").setAsString(QStringLiteral("?"));
+  }
+  const int family = FamilyOfParents(dm, pollenId, seedId);
+  q->edit();
+  q->fieldByName("Famc").setAsInteger(family);
+  // An unknown parent is stored as 0, never left blank.
+  q->fieldByName("Father_id").setAsInteger(pollenId);
+  q->fieldByName("Mother_id").setAsInteger(seedId);
+  q->fieldByName("File_objet").setAsString(pictureFile);
+  PersonEditMode = 1;
+  try {
+    q->post();
+  } catch (const std::exception&) {
+    return false;
+  }
+  emit notifier().breedsChanged();
+  return true;
+}
+
+bool DeleteSelectedBreed(TDM& dm) {
+  Query* q = dm.Query4;
+  try {
+    q->deleteRecord();
+    PersonEditMode = 3;
+    // The after-post handler commits the deletion; with no record left there
+    // is nothing to post, so it is committed directly.
+    if (q->isEmpty()) {
+      q->commitUpdates();
+    } else {
+      q->edit();
+      q->post();
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  emit notifier().breedsChanged();
+  return true;
+}
+
+bool CancelBreedEdit(TDM& dm, int createdId) {
+  Query* q = dm.Query4;
+  q->cancelUpdates();
+  if (PersonEditMode != 2) return true;
+  // The breed made by Create goes again, wherever the selection is now.
+  bool removed = true;
+  if (createdId > 0 && q->locate(QStringLiteral("Person_id"), createdId, LocateOptions))
+    removed = DeleteSelectedBreed(dm);
+  if (removed) MaxPersonId = MaxPersonId - 1;
+  return removed;
+}
+
+}  // namespace vdl

@@ -1,0 +1,66 @@
+#pragma once
+// The rules over breeds, as functions over ids and values that the breed
+// pages and windows call: creating, validating and deleting a breed of the
+// breed query, and the pedigree of a breed.
+#include <QString>
+#include <functional>
+
+#include "store/dm.h"
+
+namespace vdl {
+
+// What the program shows of a breed in a panel or a list.
+struct BreedSummary {
+  bool found = false;
+  int id = 0;
+  QString given, surname, sex;
+  QString year, country, habit, colour;  // Birth_date, Birth_place, Death_date, Death_place
+  int familyId = 0;                      // Famc
+  QString pictureFile;                   // File_objet
+};
+
+// The breed of a data set's current row.
+BreedSummary BreedOfRow(DataSet& row);
+
+// A breed with its parents, grandparents, their families and its offspring.
+struct Pedigree {
+  BreedSummary breed;
+  int fatherId = 0, motherId = 0;  // of the breed's family
+  BreedSummary father, mother;
+  int fatherFamilyId = 0, motherFamilyId = 0;
+  int paternalGrandfatherId = 0, paternalGrandmotherId = 0;
+  int maternalGrandfatherId = 0, maternalGrandmotherId = 0;
+  BreedSummary paternalGrandfather, paternalGrandmother, maternalGrandfather, maternalGrandmother;
+  // The offspring are listed in dm.Query5 (by seed parent for a pistillate
+  // breed, by pollen parent for a staminate one, by either otherwise);
+  // false when the breed's sex lists none.
+  bool offspringListed = false;
+  int offspringCount = 0;
+};
+
+// Computes the pedigree of `breed` with the lookups of the pedigree view
+// (Query1, Query2, Query5 of `dm`). `beforeLookup` runs before each breed
+// lookup, so that a window can repaint between them.
+Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
+                    const std::function<void()>& beforeLookup = {});
+
+// Adds a breed with the next identifier (MaxPersonId + 1, which advances) to
+// the breed query and posts it at once. Returns its id, or 0 when the table
+// refused it (nothing of it is kept).
+int CreateBreed(TDM& dm);
+
+// Validates the edit of the selected breed: an empty sex becomes "?", the
+// family of the two parents is found or added, and the whole record is
+// written through the modify statement. False when the post failed.
+bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile);
+
+// Cancels the edit of the selected breed; a breed added by CreateBreed
+// (`createdId`, 0 for none) is removed again and its identifier given back.
+// False when that removal failed.
+bool CancelBreedEdit(TDM& dm, int createdId);
+
+// Deletes the selected breed from the breeds table at once (nothing else is
+// touched). False when the table refused it.
+bool DeleteSelectedBreed(TDM& dm);
+
+}  // namespace vdl
