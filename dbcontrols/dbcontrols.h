@@ -141,7 +141,6 @@ class DBGrid : public QTableView {
   void setTitleColor(int i, const QColor& c);
   QColor titleColor(int i) const;
   void setGridReadOnly(bool on);
-  bool gridReadOnly() const { return readOnly_; }
 
   // The cell under a point, counted as the grids' handlers count them: the
   // title row is row 0 and the indicator column column 0.

@@ -226,7 +226,6 @@ class Query : public DataSet {
   using DataSet::DataSet;
 
   QStringList& sql() { return sql_; }
-  void setSql(const QStringList& lines) { sql_ = lines; }
   void prepare();
   // Named parameters, without the colon.
   void setParam(const QString& name, const QVariant& value) { params_[name] = value; }
@@ -237,9 +236,7 @@ class Query : public DataSet {
 
   void setRequestLive(bool on) { live_ = on; }
   void setCachedUpdates(bool on) { cached_ = on; }
-  bool cachedUpdates() const { return cached_; }
   void setUpdateObject(UpdateSQL* u) { update_ = u; }
-  UpdateSQL* updateObject() const { return update_; }
 
   // Cached updates: writes what is held, empties the cache and re-reads the
   // rows. Edits are not written here: only the modify statement writes them.

@@ -114,7 +114,6 @@ class Engine {
   // The engine's own database file: on disk, so that a transaction over
   // several table files commits atomically (SQLite's super-journal).
   QString mainFile() const { return mainFile_; }
-  int attachedCount() const { return static_cast<int>(attached_.size()); }
 
  private:
   friend class Statement;

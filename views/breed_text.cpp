@@ -9,20 +9,6 @@
 
 namespace vdl {
 
-QString AsciiLower(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
-  return out;
-}
-
-QString AsciiUpper(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
-  return out;
-}
-
 QString BreedReferenceText(const QString& given, const QString& surname, int personId) {
   // Built in one buffer: the parent lists make one per breed.
   static const QLatin1String kMiddle("   "), kIdStart("       (Breed id = ");

@@ -8,12 +8,8 @@ class QLabel;
 
 namespace vdl {
 
-// Case changes for display touch only the ASCII letters; accented and other
-// characters stay as stored.
-QString AsciiLower(const QString& s);
-QString AsciiUpper(const QString& s);
-
-// Lower-case breed name + three spaces + upper-case designator +
+// Lower-case breed name + three spaces + upper-case designator (ASCII
+// letters only change case) +
 // "       (Breed id = " + id + ")".
 QString BreedReferenceText(const QString& given, const QString& surname, int personId);
 
