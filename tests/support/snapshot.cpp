@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "platform/dialogs.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/fp.h"
@@ -42,6 +43,19 @@ int main(int argc, char** argv) {
       QTest::qWait(100);
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != vdl::Form1) w->grab().save(out + tab + "_" + w->objectName() + ".png");
+      continue;
+    }
+    if (tab == "progress") {
+      // The progress window of a backup, as it stands half way.
+      seam.active = false;
+      {
+        vdl::ProgressWindow window("Backup of Apple pedigrees", vdl::Form1);
+        window.update("Apple_pedigrees_P.db   (file 5 of 15)\n1.2 MB of 2.5 MB", 48);
+        QTest::qWait(100);
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->objectName() == "ProgressWindow") w->grab().save(out + "progress.png");
+      }
+      seam.active = true;
       continue;
     }
     if (tab == "help") {
