@@ -6,6 +6,16 @@
 
 namespace vdl {
 
+void OpenLookup(Query* q, const QString& select, const QString& where, int param) {
+  q->close();
+  q->sql().clear();
+  q->sql() << select << where;
+  q->clearParams();
+  q->setParam("param1", param);
+  q->prepare();
+  q->open();
+}
+
 BreedSummary BreedOfRow(DataSet& row) {
   BreedSummary b;
   auto text = [&row](const char* name) {
@@ -32,20 +42,10 @@ BreedSummary BreedOfRow(DataSet& row) {
 
 namespace {
 
-void runLookup(Query* q, const QString& select, const QString& where, int param) {
-  q->close();
-  q->sql().clear();
-  q->sql() << select << where;
-  q->clearParams();
-  q->setParam("param1", param);
-  q->prepare();
-  q->open();
-}
-
 // The two parents of a family; zeros when it is not there.
 void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
   *husband = *wife = 0;
-  runLookup(dm.Query2, "select * from " + sqlName(FamiliesTableName), "where Family_id=:param1",
+  OpenLookup(dm.Query2, "select * from " + sqlName(FamiliesTableName), "where Family_id=:param1",
             familyId);
   if (dm.Query2->isEmpty()) return;
   *husband = dm.Query2->fieldByName("Husband_id").asInteger();
@@ -54,7 +54,7 @@ void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
 
 BreedSummary breedById(TDM& dm, int id, const std::function<void()>& beforeLookup) {
   if (beforeLookup) beforeLookup();
-  runLookup(dm.Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
+  OpenLookup(dm.Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
   return BreedOfRow(*dm.Query1);
 }
 
@@ -85,7 +85,7 @@ Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed, const std::function<void
   else if (breed.sex == "H" || breed.sex == "?")
     where = "where Father_id=:param1 or Mother_id=:param1";
   if (!where.isEmpty()) {
-    runLookup(dm.Query5,
+    OpenLookup(dm.Query5,
               "select Given, Sex, Birth_date, Birth_place, Note, Person_id, Death_date, "
               "Death_place from " + sqlName(PersonsTableName),
               where, breed.id);

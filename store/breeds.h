@@ -9,6 +9,10 @@
 
 namespace vdl {
 
+// Gives a scratch query the statement `select` + `where` with :param1 bound
+// to `param`, and opens it.
+void OpenLookup(Query* q, const QString& select, const QString& where, int param);
+
 // What the program shows of a breed in a panel or a list.
 struct BreedSummary {
   bool found = false;

@@ -560,15 +560,7 @@ void DataSet::requery(qint64 keepKey) {
   } catch (...) {
     // Rows gone with the current row kept would be a trap for the next
     // move, cancel or post: the data set closes instead.
-    closeCursor();
-    state_ = DataSetState::Inactive;
-    row_ = -1;
-    eof_ = bof_ = true;
-    cur_.clear();
-    old_.clear();
-    emit stateChanged();
-    emit layoutChanged();
-    emit recordChanged();
+    close();
     throw;
   }
   int row = -1;

@@ -292,16 +292,6 @@ QStringList linesOf(const BreedSummary& b) {
   return BreedLines(b.given, b.surname, b.year, b.country, b.habit, b.colour);
 }
 
-void runLookup(Query* q, const QString& select, const QString& where, int param) {
-  q->close();
-  q->sql().clear();
-  q->sql() << select << where;
-  q->clearParams();
-  q->setParam("param1", param);
-  q->prepare();
-  q->open();
-}
-
 void showLines(QLabel* l1, QLabel* l2, QLabel* l3, const BreedSummary& b) {
   const QStringList lines = linesOf(b);
   l1->setText(lines[0]);
@@ -423,7 +413,7 @@ void PedigreePage::Label43MouseDown() {
     Form4->show();
     Form4->setWindowTitle("  " + Label43->text());
   }
-  runLookup(DM->Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
+  OpenLookup(DM->Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
             "where Person_ID=:param1", CurrentPersonId);
   if (Form4) Form4->DBGrid1->setDataSource(DM->DataSource9);
 }

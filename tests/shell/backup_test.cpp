@@ -71,19 +71,6 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
                 z.writestr(name, f.read())
 )";
 
-// Holds a write transaction on a table file that changes every row, says
-// "ready" and waits to be killed: the journal it leaves is hot.
-const char* const kKilledWriter = R"PY(
-import sys, sqlite3, time
-c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute('PRAGMA cache_size=1')
-c.execute('BEGIN IMMEDIATE')
-c.execute("UPDATE PERSONS SET Given = 'half-written ' || Given")
-c.execute("INSERT INTO PERSONS (Person_id, Given) VALUES (999999, 'never committed')")
-print('ready', flush=True)
-time.sleep(600)
-)PY";
-
 // Flips one byte in the middle of an entry's compressed data.
 const char* const kDamage = R"(
 import sys, zipfile
@@ -325,14 +312,7 @@ TEST_F(BackupTest, FailedBackupNamesTheFileAndKeepsThePreviousArchive) {
 TEST_F(BackupTest, JournalOfAKilledWriterIsRolledBackBeforeTheTableIsPacked) {
   persons->close();
   const QString table = bases + "Apples_P.db";
-  QProcess writer;
-  writer.start("/usr/bin/python3", {"-c", kKilledWriter, table});
-  ASSERT_TRUE(writer.waitForReadyRead(30000));
-  ASSERT_EQ(writer.readLine().trimmed(), "ready");
-  writer.kill();
-  writer.waitForFinished();
-  ASSERT_TRUE(QFile::exists(table + "-journal"));
-  ASSERT_GT(QFileInfo(table + "-journal").size(), 0);
+  ASSERT_TRUE(test::killWriterOn(table));
 
   {
     ScriptedDialogs d;

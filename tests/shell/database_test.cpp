@@ -302,27 +302,6 @@ void addBreedsTo(const QString& table, int count) {
                      .constData());
 }
 
-// Holds a write transaction that changes every row of a breeds table, then
-// is killed: its journal is hot, the table half-written.
-void killWriterOn(const QString& table) {
-  QProcess writer;
-  writer.start("/usr/bin/python3", {"-c", R"PY(
-import sys, sqlite3, time
-c = sqlite3.connect(sys.argv[1], isolation_level=None)
-c.execute('PRAGMA cache_size=1')
-c.execute('BEGIN IMMEDIATE')
-c.execute("UPDATE PERSONS SET Given = 'half-written ' || Given")
-c.execute("INSERT INTO PERSONS (Person_id, Given) VALUES (999999, 'never committed')")
-print('ready', flush=True)
-time.sleep(600)
-)PY",
-                                    table});
-  ASSERT_TRUE(writer.waitForReadyRead(30000));
-  writer.kill();
-  writer.waitForFinished();
-  ASSERT_GT(QFileInfo(table + "-journal").size(), 0);
-}
-
 // "ok <rows> <half-written rows>" of a breeds table.
 QString stateOf(const QString& table) {
   return sqlOn(table, "pragma integrity_check") + " " +
@@ -339,7 +318,7 @@ TEST_F(Databases, JournalOfAKilledWriterSurvivesRenameDestroyCreateAndRestore) {
   addBreedsTo(data + "Orchard_P.db", 40);
 
   // Rename: the table moves as its last commit left it, no journal behind.
-  killWriterOn(data + "Orchard_P.db");
+  ASSERT_TRUE(test::killWriterOn(data + "Orchard_P.db"));
   {
     ScriptedDialogs d;
     d.pick(data + "Orchard.vdl").answer(mbOK);
@@ -360,7 +339,7 @@ TEST_F(Databases, JournalOfAKilledWriterSurvivesRenameDestroyCreateAndRestore) {
     click("ToolButton13");
     click("ToolButton20");
   }
-  killWriterOn(data + "Grove_P.db");
+  ASSERT_TRUE(test::killWriterOn(data + "Grove_P.db"));
   {
     ScriptedDialogs d;
     d.pick(data + "Grove.zip").answer(mbOK).answer(mbOK);
@@ -372,7 +351,7 @@ TEST_F(Databases, JournalOfAKilledWriterSurvivesRenameDestroyCreateAndRestore) {
 
   // Destroy takes the journal with the table; a new database of the same
   // name starts empty and sound.
-  killWriterOn(data + "Grove_P.db");
+  ASSERT_TRUE(test::killWriterOn(data + "Grove_P.db"));
   {
     ScriptedDialogs d;
     d.pick(data + "Grove.vdl").answer(mbOK).answer(mbOK);

@@ -2,6 +2,8 @@
 // Small databases built in the test, in a temporary folder.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "store/engine.h"
@@ -27,6 +29,29 @@ inline QByteArray readAll(const QString& path) {
 inline void writeAll(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// Runs a writer that changes every row of a breeds table in a transaction
+// it never commits (part of it spilled to the file), and kills it: the
+// table is left half-written with a hot journal beside it, as a crash
+// leaves it. False when no journal was left.
+inline bool killWriterOn(const QString& table) {
+  QProcess writer;
+  writer.start("/usr/bin/python3", {"-c", R"PY(
+import sys, sqlite3, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute('PRAGMA cache_size=1')
+c.execute('BEGIN IMMEDIATE')
+c.execute("UPDATE PERSONS SET Given = 'half-written ' || Given")
+c.execute("INSERT INTO PERSONS (Person_id, Given) VALUES (999999, 'never committed')")
+print('ready', flush=True)
+time.sleep(600)
+)PY",
+                                    table});
+  if (!writer.waitForReadyRead(30000)) return false;
+  writer.kill();
+  writer.waitForFinished();
+  return QFileInfo(table + "-journal").size() > 0;
 }
 
 }  // namespace vdl::test
