@@ -145,6 +145,22 @@ QString mainDatabaseFile() {
   return dir + QStringLiteral("/engine.db");
 }
 
+// A kill in the middle of a commit can leave a super-journal that no table
+// journal names any more; one whose journals are all gone is of no use.
+void removeOrphanSuperJournals(const QString& mainFile) {
+  const QFileInfo main(mainFile);
+  const QDir dir = main.absoluteDir();
+  for (const QString& name : dir.entryList({main.fileName() + "-mj*"}, QDir::Files | QDir::Hidden)) {
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > (1 << 20)) continue;
+    bool needed = false;
+    for (const QByteArray& journal : f.readAll().split('\0'))
+      if (!journal.isEmpty() && QFileInfo::exists(QFile::decodeName(journal))) needed = true;
+    f.close();
+    if (!needed) QFile::remove(f.fileName());
+  }
+}
+
 }  // namespace
 
 QString sqlName(const QString& tableName) {
@@ -164,6 +180,7 @@ Engine::Engine() {
     if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
       throw EngineError(QStringLiteral("Cannot start the table engine"));
   }
+  if (!mainFile_.isEmpty()) removeOrphanSuperJournals(mainFile_);
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_create_collation_v2(db_, kNoCaseCollation, SQLITE_UTF8, nullptr, compareNoCase, nullptr);
   liveEngine = this;

@@ -98,7 +98,10 @@ class Engine {
       --txDepth_;
       return;
     }
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // Deferred: only the table files a transaction writes take part in its
+    // commit, so that one table's post needs no super-journal and the
+    // engine's main file is never locked for writing.
+    exec(QStringLiteral("BEGIN"));
     txDepth_ = 1;
     try {
       fn();
