@@ -9,6 +9,9 @@
 //     the first row of the new order painted and the pedigree refreshed,
 //     beside SQLite alone listing the row keys in the same order,
 //   - the pollen parent list of the breed window dropped down and painted,
+//     and a key typed in its edit box with the list down, the list moved to
+//     the first item starting with the text (a breed's name, and a name that
+//     is not there),
 //   - a jump to a parent.
 // Every figure is the median of several runs and includes the painting that
 // follows it. With several databases (smallest first) each figure is also
@@ -22,6 +25,8 @@
 #include <QFile>
 #include <QFont>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -43,6 +48,7 @@
 #include "store/dm.h"
 #include "store/filesets.h"
 #include "store/session.h"
+#include "views/breed_text.h"
 #include "views/fs2.h"
 #include "views/grid_ordering.h"
 #include "views/pedigree_page.h"
@@ -167,6 +173,18 @@ class Plain {
     }
     sqlite3_finalize(st);
     return sum > 0 ? n : 0;
+  }
+
+  // Variety and designator of a breed.
+  std::pair<QString, QString> namesOf(int id) {
+    sqlite3_stmt* st = prepare("select Given, Surname from PERSONS where Person_id = ?1");
+    sqlite3_bind_int(st, 1, id);
+    std::pair<QString, QString> names;
+    if (sqlite3_step(st) == SQLITE_ROW)
+      names = {QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+               QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))};
+    sqlite3_finalize(st);
+    return names;
   }
 
   // Breeds with both parents and all four grandparents present: for each
@@ -452,6 +470,38 @@ Report measure(const QString& folder, const QString& name, int asked) {
     std::printf("  pollen parent list: %d items, %.1f ms, of which the items read and set %.1f ms\n",
                 list->count(), median(drop), median(fill));
     add(r, "pollen parent list dropped down", "< 300 ms", 300, median(drop));
+
+    // Keys typed with the list down go on in the edit box; each moves the
+    // list. Every key of the start of a breed's item (its variety, most
+    // often empty, then the first characters of its designator), and of a
+    // name that is not there (the whole list looked through).
+    const auto [given, designator] = plain.namesOf(breeds.back());
+    const QString name = AsciiLower(given) + "   " + designator.left(6);
+    auto typed = [&](const QString& text, bool there) {
+      std::vector<double> keys;
+      for (int k = 0; k < reps.list; ++k) {
+        list->lineEdit()->clear();
+        list->showPopup();
+        pump();
+        for (const QChar c : text)
+          keys.push_back(msPainted([&] {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key(c.toUpper().unicode()), Qt::NoModifier,
+                          QString(c));
+            QApplication::sendEvent(list->view(), &key);
+          }));
+        const QString at = list->view()->currentIndex().data().toString();
+        if (list->currentText() != text || at.startsWith(text, Qt::CaseInsensitive) != there)
+          fail(QStringLiteral("typing %1 moved the list to %2").arg(text, at));
+        list->hidePopup();
+        pump();
+      }
+      return median(keys);
+    };
+    const double found = typed(name, true), absent = typed(QStringLiteral("qxzw"), false);
+    std::printf("  typed in the parent list: \"%s\" %.1f ms a key, \"qxzw\" %.1f ms a key\n",
+                qPrintable(name), found, absent);
+    add(r, "parent list, key typed (a breed's name)", "< 100 ms", 100, found);
+    add(r, "parent list, key typed (name not there)", "< 100 ms", 100, absent);
     Form3->BitBtn2->click();  // Cancel
     pump();
     showPage(Form1->_pedigree);

@@ -107,6 +107,8 @@ QString Statement::columnDeclType(int i) const {
 
 QVariant Statement::column(int i) const { return fromSqlite(stmt_, i); }
 
+qint64 Statement::columnInt64(int i) const { return sqlite3_column_int64(stmt_, i); }
+
 QVariant fromSqlite(sqlite3_stmt* stmt, int col) {
   switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_NULL: return QVariant();

@@ -50,6 +50,8 @@ class Statement {
   QString columnName(int i) const;
   QString columnDeclType(int i) const;
   QVariant column(int i) const;
+  // A column read as a whole number, without a QVariant: for long key lists.
+  qint64 columnInt64(int i) const;
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:

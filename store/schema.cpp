@@ -48,6 +48,12 @@ const TableLayout kLayouts[TableCount] = {
          {"PersonsMother", {"Mother_id"}, false},
          // The breed list is shown in designator, variety order.
          {"PersonsDesignator", {"Surname", "Given"}, false},
+         // The parent lists (Sex <> 'F' or 'M', so never a null Sex), ordered
+         // and filtered from the index alone. Partial, so that the lists
+         // without a condition on Sex keep the designator index. Databases
+         // made before it list the same, only slower.
+         {"PersonsParentList", {"Surname", "Given", "Birth_date", "Person_id", "Sex"}, false,
+          "\"Sex\" IS NOT NULL"},
      },
      "Person_id",
      true,
@@ -172,10 +178,12 @@ std::vector<QString> createStatements(const TableLayout& t) {
   for (const auto& ix : t.indexes) {
     QStringList ic;
     for (const char* c : ix.columns) ic << QStringLiteral("\"%1\"").arg(QLatin1String(c));
-    out.push_back(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
+    out.push_back(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)%5")
                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(),
                            QLatin1String(ix.name), QLatin1String(t.name),
-                           ic.join(QStringLiteral(", "))));
+                           ic.join(QStringLiteral(", ")),
+                           ix.where ? QStringLiteral(" WHERE %1").arg(QLatin1String(ix.where))
+                                    : QString()));
   }
   return out;
 }

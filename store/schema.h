@@ -24,6 +24,7 @@ struct IndexDef {
   const char* name;
   std::vector<const char*> columns;
   bool unique;
+  const char* where = nullptr;  // condition of a partial index
 };
 
 struct TableLayout {

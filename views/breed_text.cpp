@@ -10,7 +10,7 @@
 namespace vdl {
 
 QString BreedReferenceText(const QString& given, const QString& surname, int personId) {
-  // Built in one buffer: the parent lists make one per breed.
+  // Built in one buffer: the parent lists make one per breed they show.
   static const QLatin1String kMiddle("   "), kIdStart("       (Breed id = ");
   QString out;
   out.reserve(given.size() + surname.size() + 36);

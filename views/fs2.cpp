@@ -3,11 +3,11 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QDate>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include "platform/controls.h"
 #include "dbcontrols/dbcontrols.h"
@@ -15,11 +15,11 @@
 #include "platform/system.h"
 #include "platform/settings.h"
 #include "store/dm.h"
-#include "store/engine.h"
 #include "store/breeds.h"
 #include "store/notifier.h"
 #include "store/session.h"
 #include "views/breed_text.h"
+#include "views/parent_list.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
 
@@ -65,18 +65,65 @@ ParentComboBox::ParentComboBox(const char* name, QWidget* parent) : QComboBox(pa
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setMaxVisibleItems(50);
-  items_ = new QStringListModel(this);
+  items_ = new ParentListModel(this);
   setModel(items_);
+  // Qt's completer would read every item at each typed key; jumpTo finds
+  // the item by a look-up instead.
+  setCompleter(nullptr);
+  connect(lineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& typed) { jumpTo(typed); });
   // Every item is one line of the same height: the list need not measure
   // each of them.
   if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+  view()->installEventFilter(this);
 }
 
-void ParentComboBox::setItemTexts(const QStringList& items) {
+void ParentComboBox::listBreeds(const QString& dir, const QString& table, const QString& condition,
+                                int self, const QString& lastItem) {
   const QString typed = currentText();
-  items_->setStringList(items);
+  try {
+    items_->load(dir, table, condition, self, lastItem);
+  } catch (...) {
+    setEditText(typed);
+    throw;
+  }
+  keepTypedText(typed);
+}
+
+void ParentComboBox::clearItems() {
+  const QString typed = currentText();
+  items_->clear();
+  keepTypedText(typed);
+}
+
+void ParentComboBox::keepTypedText(const QString& typed) {
   setCurrentIndex(findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive));
   setEditText(typed);
+}
+
+void ParentComboBox::jumpTo(const QString& typed) {
+  if (typed.isEmpty()) return;
+  const int row = findText(typed, Qt::MatchStartsWith);  // letter case ignored
+  if (row < 0) return;
+  const QModelIndex index = items_->index(row);
+  view()->setCurrentIndex(index);
+  view()->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+bool ParentComboBox::eventFilter(QObject* watched, QEvent* event) {
+  // Typing while the list is down goes on in the edit box, as it does while
+  // the list is closed; the list keeps the keys that move in it.
+  if (watched == view() && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool typing = key->key() == Qt::Key_Backspace ||
+                        (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+    if (typing) {
+      QCoreApplication::sendEvent(lineEdit(), key);
+      return true;
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 void ParentComboBox::showPopup() {
@@ -89,6 +136,8 @@ void ParentComboBox::showPopup() {
     }
   }
   QComboBox::showPopup();
+  // Text that names no item whole still shows where it would be.
+  if (currentIndex() < 0) jumpTo(currentText());
 }
 
 // -------------------------------------------------------------------- TForm3
@@ -304,8 +353,8 @@ void TForm3::closeEvent(QCloseEvent* e) {
 }
 
 void TForm3::FormShow() {
-  ComboBox3->setItemTexts({});
-  ComboBox4->setItemTexts({});
+  ComboBox3->clearItems();
+  ComboBox4->clearItems();
   if (!breedSelected()) return;
   Query* q = DM->Query4;
   // The field carries the date mask; the box shows the stored text as it is,
@@ -325,44 +374,26 @@ void TForm3::FormHide() {
   if (PersonsView && DatabaseIsOpen) PersonsView->setEditButtonsEnabled(true);
 }
 
-void TForm3::fillParentList(ParentComboBox* box, const QString& where, const QString& unknownItem) {
-  QStringList items;
-  if (DatabaseIsOpen && DM) {
-    // A breed cannot be its own parent: the breed being edited is left out.
-    const int self = DM->Query4->active() && !DM->Query4->isEmpty()
-                         ? DM->Query4->fieldByName("Person_id").asInteger()
-                         : 0;
-    // Every row is needed at once: read them in one pass rather than list
-    // the keys and look each row up again.
-    Engine& eng = Engine::instance();
-    const Engine::Resolved sql = eng.resolve(
-        "select Person_id, Surname, Given, Birth_date from " + sqlName(PersonsTableName) + "\n" + where +
-            QStringLiteral("\norder by 2, 3, 4"),
-        DM->Query1->databaseName());
-    try {
-      Statement st(eng.db(), sql.sql);
-      while (st.step()) {
-        const int id = toInteger32(st.column(0));
-        if (id == self && self != 0) continue;
-        items << BreedReferenceText(displayText(st.column(2)), displayText(st.column(1)), id);
-      }
-    } catch (...) {
-      eng.release(sql.aliases);
-      throw;
-    }
-    eng.release(sql.aliases);
+void TForm3::fillParentList(ParentComboBox* box, const QString& condition,
+                            const QString& unknownItem) {
+  if (!DatabaseIsOpen || !DM) {
+    box->listBreeds({}, {}, {}, 0, unknownItem);
+    return;
   }
-  items << unknownItem;
-  box->setItemTexts(items);
+  // A breed cannot be its own parent: the breed being edited is left out.
+  const int self = DM->Query4->active() && !DM->Query4->isEmpty()
+                       ? DM->Query4->fieldByName("Person_id").asInteger()
+                       : 0;
+  box->listBreeds(DM->Query1->databaseName(), PersonsTableName, condition, self, unknownItem);
 }
 
 void TForm3::ComboBox3DropDown() {
-  fillParentList(ComboBox3, QStringLiteral("where Sex <> 'F'"),
+  fillParentList(ComboBox3, QStringLiteral("Sex <> 'F'"),
                  QStringLiteral("*** Pollen parent unknown ***    (Breed id = 0)"));
 }
 
 void TForm3::ComboBox4DropDown() {
-  fillParentList(ComboBox4, QStringLiteral("where Sex <> 'M'"),
+  fillParentList(ComboBox4, QStringLiteral("Sex <> 'M'"),
                  QStringLiteral("*** Seed parent unknown ***    (Breed id = 0)"));
 }
 

@@ -8,27 +8,37 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStringListModel;
 
 namespace vdl {
 
 class DBComboBox;
 class DBEdit;
 class DBMemo;
+class ParentListModel;
 
-// A parent list: its items are built when it drops down.
+// A parent list: its items are listed when it drops down, and typing in its
+// edit box moves the list to the first item that starts with the text.
 class ParentComboBox : public QComboBox {
   Q_OBJECT
  public:
   ParentComboBox(const char* name, QWidget* parent);
   std::function<void()> onDropDown;
-  // Replaces the items and keeps the typed text.
-  void setItemTexts(const QStringList& items);
+  // Lists the breeds again (see ParentListModel::load), keeping the typed
+  // text and making the item it names the current one.
+  void listBreeds(const QString& dir, const QString& table, const QString& condition, int self,
+                  const QString& lastItem);
+  // Empties the list, keeping the typed text.
+  void clearItems();
 
   void showPopup() override;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
-  QStringListModel* items_;
+  void keepTypedText(const QString& typed);
+  void jumpTo(const QString& typed);
+  ParentListModel* items_;
 };
 
 class TForm3 : public QWidget {
@@ -84,7 +94,7 @@ class TForm3 : public QWidget {
 
  private:
   bool centred_ = false;
-  void fillParentList(ParentComboBox* box, const QString& where, const QString& unknownItem);
+  void fillParentList(ParentComboBox* box, const QString& condition, const QString& unknownItem);
   void setParent(ParentComboBox* box, const QString& field, int index);
 };
 

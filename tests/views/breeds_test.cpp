@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +52,13 @@ class Breeds : public OpenDatabase {
     QTest::keyClicks(e, text);
   }
 
+  // Key by key, letters beyond ASCII too (QTest::keyClicks takes ASCII only).
+  void keys(QWidget* w, const QString& text) {
+    for (const QChar c : text)
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c),
+                          Qt::NoModifier);
+  }
+
   // Opens a parent list as the user does and picks the item with this text.
   void choose(ParentComboBox* box, const QString& item) {
     box->showPopup();
@@ -81,6 +89,20 @@ class Breeds : public OpenDatabase {
     return out;
   }
   QStringList storedIds() { return rows("select Person_id from Orchard_P order by 1"); }
+  // A parent list as plain SQL gives it: the breeds meeting `condition`
+  // but `self`, by designator, variety, year and id.
+  QStringList listing(const QString& condition, int self) {
+    QStringList out;
+    for (const QString& r :
+         rows(QStringLiteral("select Person_id, Given, Surname from Orchard_P where %1 and "
+                             "Person_id <> %2 order by Surname, Given, Birth_date, Person_id")
+                  .arg(condition)
+                  .arg(self))) {
+      const QStringList cells = r.split('|');
+      out << BreedReferenceText(cells[1], cells[2], cells[0].toInt());
+    }
+    return out;
+  }
   // Given|Sex|Famc|Father_id|Mother_id of one stored breed.
   QString stored(int id) {
     const QStringList r = rows(
@@ -277,6 +299,175 @@ TEST_F(Breeds, ParentListsOfferEveryOtherBreedAndTheUnknownItem) {
   choose(Form3->ComboBox3, "Élise   éCU       (Breed id = 4)");
   EXPECT_EQ(Form3->DBEdit24->text(), "4");
   EXPECT_EQ(Form3->ComboBox3->currentText(), "Élise   éCU       (Breed id = 4)");
+  press(Form3->BitBtn2);
+}
+
+// Breeds enough for several blocks of a parent list, whose names and years
+// repeat so that many tie, whose ids are not in the order the rows were
+// written, and of every sex, the two that the lists leave out included.
+std::vector<Breed> crowd(int count) {
+  const QString given[] = {"Alpha", "alpha", "Élise", "Gala", ""};
+  const QString surname[] = {"NAGA", "écu", "ROYAL", "naga"};
+  const QString sex[] = {"S", "P", "H", "?", "F", "M", ""};
+  const QString year[] = {"1990", "1980", ""};
+  std::vector<Breed> out;
+  for (int i = 0; i < count; ++i) {
+    Breed b{(i * 37) % count + 1, given[i % 5], surname[i % 4], sex[i % 7]};
+    b.year = year[i % 3];
+    out.push_back(b);
+  }
+  return out;
+}
+
+bool hasIndex(const QString& file, const char* name) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &st,
+                     nullptr);
+  sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+  const bool found = sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return found;
+}
+
+void dropIndex(const QString& file, const char* name) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+  const QByteArray sql = QByteArray("DROP INDEX \"") + name + "\"";
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// The parent lists of a database made with the lists' index, and of one made
+// before it.
+class ParentListOrder : public Breeds, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ParentListOrder, ItemsAreThePlainListingWithTiesInIdOrderAndTheEditedBreedLeftOut) {
+  const QString table = data + "Orchard_P.db";
+  if (!GetParam()) dropIndex(table, "PersonsParentList");
+  ASSERT_EQ(hasIndex(table, "PersonsParentList"), GetParam());
+  openBreeds(crowd(200));
+  const int self = 38;  // "alpha   éCU", year 1980, among breeds of the same name and year
+  ASSERT_EQ(rows("select count(*) from Orchard_P where Surname = 'écu' and Given = 'alpha' and "
+                 "Birth_date = '1980'"),
+            QStringList{"4"});
+  select(self);
+  press(page()->BitBtn2);
+  const std::tuple<ParentComboBox*, QString, QString> lists[] = {
+      {Form3->ComboBox3, "Sex <> 'F'", kPollenUnknown},
+      {Form3->ComboBox4, "Sex <> 'M'", kSeedUnknown}};
+  for (const auto& [box, condition, unknown] : lists) {
+    SCOPED_TRACE(condition.toStdString());
+    const QStringList expected = listing(condition, self);
+    ASSERT_GT(expected.size(), 150) << "several blocks of the list";
+    box->showPopup();
+    EXPECT_EQ(items(box), expected + QStringList{unknown});
+    box->hidePopup();
+  }
+  press(Form3->BitBtn2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ParentListOrder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "WithTheListIndex" : "MadeBeforeIt");
+                         });
+
+TEST_F(Breeds, TypingMovesTheParentListToTheFirstItemStartingWithTheText) {
+  openBreeds({{1, "Gala", "ROYAL", "S"},
+              {2, "Fuji", "NAGA", "P"},
+              {3, "Cross", "CR", "H"},
+              {4, "Élise", "écu", ""},
+              {5, "Alpha", "NAGA", "H", 0, 0, 0, "1990"},
+              {6, "Alpha", "NAGA", "S", 0, 0, 0, "1980"},
+              {7, "Galaxy", "ROYAL", "S"},
+              {8, QString(QChar(0x212A)) + "elvin", "SI", "P"},  // a kelvin sign
+              {9, "", "VH 07019-4", "S"}});
+  select(3);
+  press(page()->BitBtn2);
+  ParentComboBox* box = Form3->ComboBox3;
+  QAbstractItemView* list = box->view();
+  box->showPopup();
+  const QString first = box->itemText(0);
+  ASSERT_EQ(first, "alpha   NAGA       (Breed id = 6)");
+  box->hidePopup();
+
+  struct Case {
+    QString typed, item;  // the item the list moves to; none when nothing starts so
+  };
+  const Case cases[] = {
+      {"gala", "gala   ROYAL       (Breed id = 1)"},
+      {"GALAX", "galaxy   ROYAL       (Breed id = 7)"},
+      {"galaxy  ", "galaxy   ROYAL       (Breed id = 7)"},
+      {"alpha   naga       (breed id = 5", "alpha   NAGA       (Breed id = 5)"},
+      {"éLI", "Élise   éCU       (Breed id = 4)"},
+      {"ÉLISE   ÉCU", "Élise   éCU       (Breed id = 4)"},
+      {"kel", QString(QChar(0x212A)) + "elvin   SI       (Breed id = 8)"},
+      {"   vh 07", "   VH 07019-4       (Breed id = 9)"},  // a designator without variety
+      {"*** POLLEN", kPollenUnknown},
+      {"cross", ""},  // the edited breed is not offered
+      {"zz", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    // A text that names nothing leaves the list at its top.
+    const QString shown = c.item.isEmpty() ? first : c.item;
+    // In the edit box with the list closed: the list drops down there.
+    box->lineEdit()->selectAll();
+    keys(box->lineEdit(), c.typed);
+    EXPECT_EQ(DM->Query4->fieldByName("Father_id").asInteger(), 0) << "typing chooses nothing";
+    box->showPopup();
+    EXPECT_EQ(box->currentText(), c.typed);
+    EXPECT_EQ(list->currentIndex().data().toString(), shown);
+    box->hidePopup();
+
+    // With the list down: the keys go on in the edit box.
+    box->lineEdit()->clear();
+    box->showPopup();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    keys(list, c.typed);
+    EXPECT_EQ(box->currentText(), c.typed);
+    EXPECT_EQ(list->currentIndex().data().toString(), shown);
+    box->hidePopup();
+  }
+
+  // Return takes the item that typing found.
+  box->lineEdit()->clear();
+  box->showPopup();
+  keys(list, "éli");
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(box->currentText(), "Élise   éCU       (Breed id = 4)");
+  EXPECT_EQ(Form3->DBEdit24->text(), "4");
+  press(Form3->BitBtn2);
+}
+
+TEST_F(Breeds, AnItemChosenFarDownTheListShowsItsBreedAndSetsItsId) {
+  openBreeds(crowd(200));
+  select(1);
+  press(page()->BitBtn2);
+  const QStringList expected = listing("Sex <> 'M'", 1);
+  ParentComboBox* box = Form3->ComboBox4;
+  QAbstractItemView* list = box->view();
+  box->showPopup();
+  list->scrollToBottom();
+  QApplication::processEvents();
+  // The last lines shown are the unknown item and the last breeds.
+  // The lowest row drawn (the popup need not end on a row's edge).
+  QModelIndex bottom;
+  for (int y = list->viewport()->height() - 1; y >= 0 && !bottom.isValid(); --y)
+    bottom = list->indexAt(QPoint(4, y));
+  ASSERT_EQ(bottom.row(), expected.size());
+  const QModelIndex far = list->model()->index(bottom.row() - 3, 0);
+  const QString text = expected[far.row()];
+  EXPECT_EQ(far.data().toString(), text);
+  list->setCurrentIndex(far);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(box->currentText(), text);
+  EXPECT_EQ(Form3->DBEdit25->text(), QString::number(BreedIdOfReferenceText(text)));
+  EXPECT_NE(BreedIdOfReferenceText(text), 0);
   press(Form3->BitBtn2);
 }
 
