@@ -476,7 +476,8 @@ Report measure(const QString& folder, const QString& name, int asked) {
     // often empty, then the first characters of its designator), and of a
     // name that is not there (the whole list looked through).
     const auto [given, designator] = plain.namesOf(breeds.back());
-    const QString name = AsciiLower(given) + "   " + designator.left(6);
+    // The start of the breed's item as the list shows it.
+    const QString name = BreedReferenceText(given, designator, 0).left(given.size() + 3 + 6);
     auto typed = [&](const QString& text, bool there) {
       std::vector<double> keys;
       for (int k = 0; k < reps.list; ++k) {

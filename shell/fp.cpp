@@ -106,6 +106,12 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
+  for (QWidget* page : {_multimedia, _seek, _families, _sources}) {
+    QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
+    notice->setAlignment(Qt::AlignCenter);
+    setTextColor(notice, QColor(96, 96, 96));
+    notYetLabels_.push_back(notice);
+  }
 
   connect(ToolButton2, &QToolButton::clicked, this, guarded(OpenDatabase));
   connect(ToolButton20, &QToolButton::clicked, this, guarded(CloseDatabase));
@@ -114,6 +120,11 @@ TForm1::TForm1() {
   connect(ToolButton9, &QToolButton::clicked, this, guarded(DestroyDatabaseCommand));
   connect(ToolButton13, &QToolButton::clicked, this, guarded(BackupDatabaseCommand));
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
+  // Commands whose work comes with a later version say so when pressed.
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           ToolButton3, ToolButton4, ToolButton7, ToolButton16, pedigreePage->BitBtn37,
+           pedigreePage->BitBtn39})
+    connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -236,6 +247,9 @@ void TForm1::ApplyLanguage() {
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
+  for (QLabel* notice : notYetLabels_)
+    notice->setText(L("This page comes with a later version of Verdanthelion.",
+                      "Cette page viendra avec une prochaine version de Verdanthelion."));
   Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
                                   : L("No database opened", "Aucune base de données ouverte"));
   Label15->setText(L(QString(9, ' '), QString(10, ' ')));
@@ -325,6 +339,13 @@ void TForm1::ToolButton11Click() {
 }
 
 void TForm1::ToolButton10Click() { close(); }
+
+void NotYetAvailable() {
+  messageBox(MsgKind::Information,
+             L("This command comes with a later version of Verdanthelion.",
+               "Cette commande viendra avec une prochaine version de Verdanthelion."),
+             mbOK);
+}
 
 void CreateForms() {
   Form1 = new TForm1;

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QToolButton>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QProgressBar;
@@ -75,9 +76,13 @@ class TForm1 : public QMainWindow {
   QWidget* addPage(const char* name);
   void startCompanion(const QString& file);
   bool shown_ = false;
+  std::vector<QLabel*> notYetLabels_;  // on the pages still to come
 };
 
 inline TForm1* Form1 = nullptr;
+
+// Tells the user that a command is not built yet.
+void NotYetAvailable();
 
 // Creates every window and the data module once, in start-up order.
 void CreateForms();

@@ -13,6 +13,7 @@
 #include "store/backup.h"
 #include "tests/shell/shell_fixture.h"
 #include "dbcontrols/dbcontrols.h"
+#include "views/pedigree_page.h"
 #include "views/persons_page.h"
 
 namespace vdl::test {
@@ -560,6 +561,31 @@ TEST_F(Databases, InterruptedRestoreIsFinishedOrDiscardedAtTheNextStart) {
   QStringList expected = setOf("Apples") << "Apples.zip";
   expected.sort();
   EXPECT_EQ(filesIn(data), expected);
+}
+
+// Commands and pages whose work comes later are never silent.
+TEST_F(Databases, CommandsNotBuiltYetSaySo) {
+  ASSERT_TRUE(makeDatabase(data, "Apples"));
+  addBreedsTo(data + "Apples_P.db", 1);
+  ScriptedDialogs d;
+  d.pick(data + "Apples.vdl");
+  click("ToolButton2");
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+           Form1->ToolButton3, Form1->ToolButton4, Form1->ToolButton7, Form1->ToolButton16,
+           Form1->pedigreePage->BitBtn37, Form1->pedigreePage->BitBtn39}) {
+    SCOPED_TRACE(b->objectName().toStdString());
+    ASSERT_TRUE(b->isEnabled());
+    d.answer(mbOK);
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
+    EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
+  }
+  EXPECT_EQ(d.messages().size(), 6u);
+  for (QWidget* page : {Form1->_multimedia, Form1->_seek, Form1->_families, Form1->_sources}) {
+    const auto* notice = page->findChild<QLabel*>("NotYetLabel");
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->text(), "This page comes with a later version of Verdanthelion.");
+  }
 }
 
 }  // namespace
