@@ -20,6 +20,7 @@
 #include "views/fs2.h"
 #include "views/fs3.h"
 #include "views/persons_page.h"
+#include "views/sources_page.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -96,7 +97,9 @@ TForm1::TForm1() {
   _multimedia = addPage("_multimedia");
   _seek = addPage("_seek");
   _families = addPage("_families");
-  _sources = addPage("_sources");
+  sourcesPage = new SourcesPage;
+  _sources = sourcesPage;
+  PageControl1->addTab(_sources, QString());
   _repositories = addPage("_repositories");
   const char* captions[] = {"PEDIGREE", "BREEDS", "EVENTS", "MULTIMEDIA",
                             "<SEEK>",   "Families", "Sources", "Repositories"};
@@ -106,7 +109,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_multimedia, _seek, _families, _sources}) {
+  for (QWidget* page : {_multimedia, _seek, _families}) {
     QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
     notice->setAlignment(Qt::AlignCenter);
     setTextColor(notice, QColor(96, 96, 96));
@@ -184,7 +187,10 @@ void TForm1::applyDatabaseOpenCommandRows() {
   pedigreePage->BitBtn39->setEnabled(true);
 }
 
-void TForm1::setTabButtonsEnabled(bool on) { personsPage->setEditButtonsEnabled(on); }
+void TForm1::setTabButtonsEnabled(bool on) {
+  personsPage->setEditButtonsEnabled(on);
+  sourcesPage->setEditButtonsEnabled(on);
+}
 
 void TForm1::setDatabaseTabsVisible(bool on) {
   for (QWidget* page : {_persons, _multimedia, _seek, _families, _sources})
@@ -244,6 +250,7 @@ void TForm1::ApplyLanguage() {
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
+  sourcesPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -291,6 +298,7 @@ void TForm1::PageControl1Change(int index) {
   QWidget* page = PageControl1->widget(index);
   if (!page) return;
   markTab(page);
+  if (page == _sources) sourcesPage->TabShow();
   if (page == _pedigree) {
     setStatus(QString(), Qt::red);
     // The breed query, not the table component, knows of breeds added since the open.
@@ -351,7 +359,8 @@ void CreateForms() {
   Form1 = new TForm1;
   DM = new TDM;
   Form1->pedigreePage->bindData();
-  static_cast<PersonsPage*>(Form1->_persons)->bindData();
+  Form1->personsPage->bindData();
+  Form1->sourcesPage->bindData();
   Form3 = new TForm3;
   Form4 = new TForm4;
   Form6 = new TForm6;

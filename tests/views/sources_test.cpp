@@ -1,0 +1,209 @@
+// The Sources tab through the main window: browsing and editing states,
+// numbers of new sources, Validation, Cancel, Delete and the note.
+#include <QLabel>
+#include <QPushButton>
+
+#include "dbcontrols/dbcontrols.h"
+#include "views/pedigree_page.h"
+#include "views/sources_page.h"
+#include "tests/views/views_fixture.h"
+
+namespace vdl::test {
+namespace {
+
+class Sources : public OpenDatabase {
+ protected:
+  void TearDown() override {
+    for (const auto& p : seam::state().problems) ADD_FAILURE() << p.toStdString();
+    OpenDatabase::TearDown();
+  }
+
+  // Sources written straight into the table, then the database opened and
+  // the Sources tab brought to the front.
+  void openWith(const std::vector<std::pair<int, QString>>& sources) {
+    {
+      Table t("S");
+      t.setDatabaseName(data);
+      t.setTableName("Orchard_S");
+      t.open();
+      for (const auto& [id, author] : sources) {
+        t.append();
+        t.fieldByName("Source_id").setAsInteger(id);
+        t.fieldByName("Author").setAsString(author);
+        t.post();
+      }
+    }
+    open({{1, "Gala", "ROYAL", "S"}}, {});
+    Form1->PageControl1->setCurrentWidget(Form1->_sources);
+  }
+
+  SourcesPage* page() { return Form1->sourcesPage; }
+  void press(QPushButton* b) {
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  void type(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+  bool editingShown() {
+    auto* p = page();
+    const bool edits = p->DBEdit9->isVisible() && p->DBEdit14->isVisible() && !p->DBText11->isVisible();
+    const bool buttons = p->BitBtn30->isVisible() && p->BitBtn31->isVisible() &&
+                         !p->BitBtn16->isEnabled() && !p->BitBtn17->isEnabled() &&
+                         !p->BitBtn18->isEnabled();
+    EXPECT_EQ(edits, buttons) << "boxes and buttons in different states";
+    return edits && buttons;
+  }
+  bool browsingShown() {
+    auto* p = page();
+    return p->DBText11->isVisible() && !p->DBEdit9->isVisible() && !p->BitBtn30->isVisible() &&
+           p->BitBtn16->isEnabled() && p->BitBtn17->isEnabled() && p->BitBtn18->isEnabled() &&
+           p->DBText10->isVisible();
+  }
+  // Source_id|Author of every stored source, in storage order.
+  QStringList stored() {
+    Query q("check");
+    q.setDatabaseName(data);
+    q.sql() << "select Source_id, Author, Note from Orchard_S order by rowid";
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+      out << q.field(0).asString() + "|" + q.field(1).asString() + "|" + q.field(2).asString();
+    return out;
+  }
+};
+
+TEST_F(Sources, CreateTakesConsecutiveNumbersAndACancelledOneLeavesAGap) {
+  openWith({{4, "Brooks"}, {2, "Morgan"}});
+  ASSERT_TRUE(browsingShown());
+  EXPECT_EQ(MaxSourceId, 4);
+
+  press(page()->BitBtn18);  // Create
+  EXPECT_TRUE(editingShown());
+  EXPECT_EQ(page()->DBText10->text(), "5") << "the new number shows at once";
+  type(page()->DBEdit9, "Dupont");
+  press(page()->BitBtn31);  // Cancel: 5 is not given back
+  EXPECT_TRUE(browsingShown());
+
+  for (const char* author : {"Lawrence", "Pereira"}) {
+    press(page()->BitBtn18);
+    type(page()->DBEdit9, author);
+    type(page()->DBEdit12, "p. 12");
+    press(page()->BitBtn30);  // Validation
+    EXPECT_TRUE(browsingShown());
+  }
+  EXPECT_EQ(stored(), QStringList({"4|Brooks|", "2|Morgan|", "6|Lawrence|", "7|Pereira|"}));
+  EXPECT_EQ(MaxSourceId, 7);
+}
+
+TEST_F(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
+  openWith({{1, "Brooks"}, {2, "Morgan"}});
+  press(page()->BitBtn16);  // Modify
+  EXPECT_TRUE(editingShown());
+  type(page()->DBEdit9, "Changed");
+  press(page()->BitBtn31);
+  EXPECT_EQ(page()->DBText11->text(), "Brooks");
+  press(page()->BitBtn16);
+  type(page()->DBEdit11, "R12");
+  press(page()->BitBtn30);
+  EXPECT_TRUE(browsingShown());
+  EXPECT_EQ(page()->DBText13->text(), "R12");
+
+  // The note is edited in any state and written on moving to another source.
+  page()->DBMemo2->setFocus();
+  QTest::keyClicks(page()->DBMemo2, "old book");
+  DM->Table5->next();
+  EXPECT_EQ(stored(), QStringList({"1|Brooks|old book", "2|Morgan|"}));
+  // Typed before Modify, written by its Validation.
+  QTest::keyClicks(page()->DBMemo2, "n");
+  press(page()->BitBtn16);
+  press(page()->BitBtn30);
+  EXPECT_EQ(stored().last(), "2|Morgan|n");
+}
+
+TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
+  openWith({{1, "Brooks"}});
+  {
+    ScriptedDialogs d;
+    d.answer(mbCancel);
+    press(page()->BitBtn17);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+    EXPECT_EQ(d.lastMessage().buttons, MsgButtons(mbYes | mbCancel));
+    EXPECT_EQ(d.lastMessage().text,
+              "The currently selected source will be destroyed\nALL DATA WILL DEFINITELY BE "
+              "LOST.\n\n                        Proceed ?");
+  }
+  EXPECT_EQ(stored().size(), 1);
+  {
+    ScriptedDialogs d;
+    d.answer(mbYes);
+    press(page()->BitBtn17);
+  }
+  EXPECT_TRUE(stored().isEmpty());
+  EXPECT_EQ(DM->Table5->recordCount(), 0);
+  EXPECT_TRUE(browsingShown());
+  // With nothing left there is nothing to ask about.
+  ScriptedDialogs d;
+  press(page()->BitBtn17);
+  EXPECT_TRUE(d.messages().empty());
+}
+
+// Closing the database in the middle of a creation writes nothing.
+TEST_F(Sources, ClosingTheDatabaseEndsTheEdit) {
+  openWith({{1, "Brooks"}});
+  press(page()->BitBtn18);
+  type(page()->DBEdit9, "never written");
+  QTest::mouseClick(Form1->ToolButton20, Qt::LeftButton);
+  EXPECT_EQ(stored(), QStringList({"1|Brooks|"}));
+  EXPECT_FALSE(page()->BitBtn30->isVisible());
+  EXPECT_FALSE(page()->BitBtn18->isEnabled());
+}
+
+TEST_F(Sources, TextsInBothLanguagesAndPrintingSaysItComesLater) {
+  openWith({{1, "Brooks"}});
+  struct Texts {
+    char language;
+    QStringList labels, grid, buttons;
+    QString printHint, print;
+  };
+  const Texts languages[] = {
+      {'E',
+       {"Source id", "Author", "Publication", "Repository", "Text", "Abbreviation", "Title", "Note"},
+       {"Source id", "Author", "Publication", "Repository", "Text", "Abbreviation", "Title", "Note"},
+       {"Modify", "Create", "Delete"},
+       "Print all sources",
+       "Printing the sources comes with a later version of Verdanthelion."},
+      {'F',
+       {"ID source", "Auteur", "Publication", "Conservatoire", "Texte", "Abréviation", "Titre", "Note"},
+       {"Id Source", "Auteur", "Publication", "Conservatoire", "Texte", "Abréviation", "Titre", "Note"},
+       {"Modifier", "Créer", "Détruire"},
+       "Imprimer les sources",
+       "L'impression des sources viendra avec une prochaine version de Verdanthelion."},
+  };
+  for (const Texts& t : languages) {
+    SCOPED_TRACE(t.language);
+    Language = t.language;
+    Form1->ApplyLanguage();
+    auto* p = page();
+    QStringList labels;
+    for (QLabel* l : {p->Label112, p->Label116, p->Label114, p->Label117, p->Label118, p->Label119,
+                      p->Label120, p->Label92})
+      labels << l->text();
+    EXPECT_EQ(labels, t.labels);
+    QStringList grid;
+    for (int i = 0; i < p->DBGrid10->gridColumnCount(); ++i)
+      grid << p->DBGrid10->model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(grid, t.grid);
+    EXPECT_EQ(QStringList({p->BitBtn16->text(), p->BitBtn18->text(), p->BitBtn17->text()}), t.buttons);
+    EXPECT_EQ(p->BitBtn7->toolTip(), t.printHint);
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(p->BitBtn7);
+    EXPECT_EQ(d.lastMessage().text, t.print);
+  }
+}
+
+}  // namespace
+}  // namespace vdl::test
