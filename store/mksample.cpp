@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -139,6 +140,65 @@ struct Breed {
   QString seedName, pollenName;
 };
 
+// Each page a cultivar's facts come from becomes a source of the
+// bibliography, cited by number in the breeds' Source field; each cross whose
+// two parents are known gets a note naming them, so that a newcomer finds
+// the Sources and Families tabs filled.
+void addSourcesAndFamilyNotes(TDM& dm, std::vector<Breed>& breeds) {
+  Table& sources = *dm.Table5;
+  Table& persons = *dm.Table1;
+  Table& families = *dm.Table2;
+  Engine::instance().transaction([&] {
+    QHash<QString, int> sourceOf;  // page -> Source_id
+    for (Breed& b : breeds) {
+      if (b.source.isEmpty()) continue;
+      if (!sourceOf.contains(b.source)) {
+        const QUrl url(b.source);
+        QString site = url.host();
+        if (site.startsWith(QLatin1String("www."))) site = site.mid(4);
+        const int id = ++MaxSourceId;
+        sourceOf.insert(b.source, id);
+        sources.append();
+        sources.fieldByName("Source_id").setAsInteger(id);
+        sources.fieldByName("Author").setAsString(site);
+        sources.fieldByName("Publication").setAsString(QStringLiteral("Web page"));
+        sources.fieldByName("Repository").setAsString(QStringLiteral("Internet"));
+        sources.fieldByName("Texte").setAsString(b.source.left(255));
+        sources.fieldByName("Abbreviation").setAsString(site.section('.', 0, 0).left(100));
+        sources.fieldByName("Title").setAsString(("About " + b.name).left(100));
+        sources.fieldByName("Note").setAsString(QString());
+        sources.post();
+      }
+      const int id = sourceOf.value(b.source);
+      if (!persons.locate("Person_id", b.id, LocateOptions))
+        throw EngineError(QStringLiteral("Breed %1 was not stored").arg(b.id));
+      persons.edit();
+      persons.fieldByName("Source").setAsString(QString::number(id));
+      persons.post();
+      // The varieties that cite a page are listed in its note.
+      if (sources.locate("Source_id", id, LocateOptions)) {
+        const QString note = sources.fieldByName("Note").asString();
+        sources.edit();
+        sources.fieldByName("Note").setAsString(note.isEmpty() ? "Cited for " + b.name
+                                                               : note + ", " + b.name);
+        sources.post();
+      }
+    }
+
+    QHash<int, QString> nameOf;
+    for (const Breed& b : breeds) nameOf.insert(b.id, b.name);
+    for (families.first(); !families.eof(); families.next()) {
+      const int pollen = families.fieldByName("Husband_id").asInteger();
+      const int seed = families.fieldByName("Wife_id").asInteger();
+      if (pollen == 0 || seed == 0) continue;
+      families.edit();
+      families.fieldByName("Note").setAsString(nameOf.value(seed) + " (seed parent) x " +
+                                               nameOf.value(pollen) + " (pollen parent)");
+      families.post();
+    }
+  });
+}
+
 void build(const QString& csvPath, const QString& templateDir, const QString& outDir) {
   checkMappings();
   const std::vector<Row> rows = readCultivars(csvPath);
@@ -260,6 +320,8 @@ void build(const QString& csvPath, const QString& templateDir, const QString& ou
       persons.post();
     }
   });
+
+  addSourcesAndFamilyNotes(dm, breeds);
 
   for (int i = 1; i <= 11; ++i) dm.query(i)->close();
   for (int i = 1; i <= 6; ++i) dm.table(i)->close();

@@ -240,6 +240,43 @@ TEST_F(Sample, TextsFitTheirFieldsAndWhatDoesNotFitIsInTheNote) {
   EXPECT_GT(overflowing, 0) << "the file has long values; none reached the note";
 }
 
+// The Sources tab shows the pages the facts come from: one source per page,
+// each breed citing its own by number; crosses of two known parents carry a
+// note naming them.
+TEST_F(Sample, SourcesArePagesCitedByNumberAndCrossesAreNamed) {
+  std::map<QString, QString> pageOf;  // Source_id -> page
+  Table& s = *dm.Table5;
+  for (s.first(); !s.eof(); s.next()) {
+    EXPECT_FALSE(pageOf.count(s.fieldByName("Source_id").asString())) << "two sources, one number";
+    pageOf[s.fieldByName("Source_id").asString()] = s.fieldByName("Texte").asString();
+    EXPECT_TRUE(s.fieldByName("Texte").asString().contains(s.fieldByName("Author").asString()));
+  }
+  std::set<QString> pages;
+  for (const auto& r : csv) pages.insert(r.at("source_url"));
+  EXPECT_EQ(pageOf.size(), pages.size());
+  for (const auto& r : csv) {
+    const Record& b = *breedNamed(r.at("variety"));
+    SCOPED_TRACE(r.at("variety").toStdString());
+    ASSERT_TRUE(pageOf.count(b.at("Source")));
+    EXPECT_EQ(pageOf[b.at("Source")], r.at("source_url"));
+  }
+
+  int named = 0;
+  Table& f = *dm.Table2;
+  for (f.first(); !f.eof(); f.next()) {
+    const Record* pollen = breedWithId(f.fieldByName("Husband_id").asString());
+    const Record* seed = breedWithId(f.fieldByName("Wife_id").asString());
+    const QString note = f.fieldByName("Note").asString();
+    if (!pollen || !seed) {
+      EXPECT_TRUE(note.isEmpty());
+      continue;
+    }
+    ++named;
+    EXPECT_EQ(note, seed->at("Given") + " (seed parent) x " + pollen->at("Given") + " (pollen parent)");
+  }
+  EXPECT_GT(named, 5);
+}
+
 // ------------------------------------------------------ FamilyOfParents
 
 class Families : public ::testing::Test {
