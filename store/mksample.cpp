@@ -140,6 +140,16 @@ struct Breed {
   QString seedName, pollenName;
 };
 
+// The name a site goes by: its host without the generic endings
+// ("en.m.wikipedia.org" is "wikipedia").
+QString siteName(const QString& host) {
+  static const QStringList generic = {"com", "org", "net", "edu", "gov", "uk", "au", "nz",
+                                      "co", "wiki", "info"};
+  QStringList parts = host.split('.', Qt::SkipEmptyParts);
+  while (parts.size() > 1 && generic.contains(parts.last())) parts.removeLast();
+  return parts.isEmpty() ? host : parts.last();
+}
+
 // Each page a cultivar's facts come from becomes a source of the
 // bibliography, cited by number in the breeds' Source field; each cross whose
 // two parents are known gets a note naming them, so that a newcomer finds
@@ -164,7 +174,7 @@ void addSourcesAndFamilyNotes(TDM& dm, std::vector<Breed>& breeds) {
         sources.fieldByName("Publication").setAsString(QStringLiteral("Web page"));
         sources.fieldByName("Repository").setAsString(QStringLiteral("Internet"));
         sources.fieldByName("Texte").setAsString(b.source.left(255));
-        sources.fieldByName("Abbreviation").setAsString(site.section('.', 0, 0).left(100));
+        sources.fieldByName("Abbreviation").setAsString(siteName(site).left(100));
         sources.fieldByName("Title").setAsString(("About " + b.name).left(100));
         sources.fieldByName("Note").setAsString(QString());
         sources.post();
