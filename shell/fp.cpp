@@ -19,6 +19,7 @@
 #include "views/pedigree_page.h"
 #include "views/fs2.h"
 #include "views/fs3.h"
+#include "views/multimedia_page.h"
 #include "views/persons_page.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
@@ -93,7 +94,9 @@ TForm1::TForm1() {
   _persons = personsPage;
   PageControl1->addTab(_persons, QString());
   _events = addPage("_events");
-  _multimedia = addPage("_multimedia");
+  multimediaPage = new MultimediaPage;
+  _multimedia = multimediaPage;
+  PageControl1->addTab(_multimedia, QString());
   _seek = addPage("_seek");
   _families = addPage("_families");
   _sources = addPage("_sources");
@@ -106,7 +109,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_multimedia, _seek, _families, _sources}) {
+  for (QWidget* page : {_seek, _families, _sources}) {
     QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
     notice->setAlignment(Qt::AlignCenter);
     setTextColor(notice, QColor(96, 96, 96));
@@ -184,7 +187,10 @@ void TForm1::applyDatabaseOpenCommandRows() {
   pedigreePage->BitBtn39->setEnabled(true);
 }
 
-void TForm1::setTabButtonsEnabled(bool on) { personsPage->setEditButtonsEnabled(on); }
+void TForm1::setTabButtonsEnabled(bool on) {
+  personsPage->setEditButtonsEnabled(on);
+  multimediaPage->setEditButtonsEnabled(on);
+}
 
 void TForm1::setDatabaseTabsVisible(bool on) {
   for (QWidget* page : {_persons, _multimedia, _seek, _families, _sources})
@@ -244,6 +250,7 @@ void TForm1::ApplyLanguage() {
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
+  multimediaPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -297,6 +304,7 @@ void TForm1::PageControl1Change(int index) {
     if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
       RefreshPedigree();
   }
+  if (page == _multimedia) guarded([this] { multimediaPage->TabShow(); })();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -352,6 +360,7 @@ void CreateForms() {
   DM = new TDM;
   Form1->pedigreePage->bindData();
   static_cast<PersonsPage*>(Form1->_persons)->bindData();
+  Form1->multimediaPage->bindData();
   Form3 = new TForm3;
   Form4 = new TForm4;
   Form6 = new TForm6;

@@ -14,6 +14,7 @@ class QTabWidget;
 namespace vdl {
 class PedigreePage;
 class PersonsPage;
+class MultimediaPage;
 }
 class QToolBar;
 
@@ -34,6 +35,7 @@ class TForm1 : public QMainWindow {
       *_repositories;
   PedigreePage* pedigreePage;
   PersonsPage* personsPage;
+  MultimediaPage* multimediaPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
