@@ -389,7 +389,7 @@ TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
   struct Texts {
     char language;
     QStringList columns, items, labels, buttons, hints;
-    QString confirm, deleteError, dialogTitle, lost;
+    QString confirm, deleteError, dialogTitle, lost, noBreed;
   };
   const Texts languages[] = {
       {'E',
@@ -402,7 +402,8 @@ TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
        "The currently selected record will be destroyed\nALL DATA WILL DEFINITELY BE LOST.\n\n"
        "                        Proceed ?",
        "Post Error, delete multimedia", "Choose the multimedia file",
-       "Person id  N°  99 not found anymore in the database"},
+       "Person id  N°  99 not found anymore in the database",
+       "No breed is shown: the new multimedia cannot be written.\nChoose a breed first."},
       {'F',
        {"Id personne", "Type", "Fichier", "Titre", "Note"},
        {"Multimédia pour la personne séléctionnée seulement",
@@ -415,7 +416,9 @@ TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
        "L'element selectionné va etre supprimé\nLes données correspondantes seront "
        "definitivement perdues\n\nContinuer ?",
        "Erreur Post, suppression multimedia", "Choix du fichier multimedia",
-       "La personne N°  99 n'a pas été trouvée dans la base de données"},
+       "La personne N°  99 n'a pas été trouvée dans la base de données",
+       "Aucune personne n'est affichée : le nouveau multimédia ne peut être écrit.\nChoisir "
+       "d'abord une personne."},
   };
   for (const Texts& t : languages) {
     SCOPED_TRACE(t.language);
@@ -468,6 +471,16 @@ TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().text, t.lost);
     }
+    // The vanished breed named nothing: a new link has no breed to go to.
+    press(p->BitBtn15);
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      press(p->BitBtn27);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, t.noBreed);
+    }
+    press(p->BitBtn28);
   }
 }
 
