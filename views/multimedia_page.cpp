@@ -338,6 +338,12 @@ void MultimediaPage::DBGrid3MouseUp() {
 void MultimediaPage::CurrentLinkChanged() {
   if (!breedsReady() || !linksReady()) return;
   if (currentLinkFile() != previewedFile_) previewPicture();
+  // Moved by the keys as well as by a click: the breed named beside the
+  // link, which a new link goes to, must be this link's.
+  const int breed = currentLinkBreed();
+  if (DM->Table4->state() == DataSetState::Browse && breed > 0 &&
+      BreedIdOfReferenceText(Label111->text()) != breed)
+    ShowLinkBreed();
 }
 
 void MultimediaPage::previewPicture() {

@@ -223,6 +223,13 @@ TEST_F(Multimedia, AllLinksClickSelectsTheLinksBreedAndNewLinksGoToIt) {
                                    "2|bmp|/x/new.bmp|added|for fuji"}));
   EXPECT_EQ(listed(), 3);
 
+  // Moving through the list by the keys names each link's breed too.
+  chooseMode(1);
+  DM->Table4->first();
+  EXPECT_EQ(p->Label111->text(), BreedReferenceText("Gala", "Royal", 1));
+  QTest::keyClick(p->DBGrid3, Qt::Key_Down);
+  EXPECT_EQ(p->Label111->text(), BreedReferenceText("Fuji", "Naga", 2));
+
   // Back in per-breed mode the list is the breed now selected.
   chooseMode(0);
   EXPECT_EQ(listed(), 2);
