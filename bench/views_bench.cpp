@@ -1,4 +1,4 @@
-// vdl_bench_views [--reps N] [--only refresh,jump,reorder,list] <folder> <name> [<name> ...]
+// vdl_bench_views [--reps N] [--only refresh,jump,reorder,list,multimedia] <folder> <name> [<name> ...]
 //
 // The breed views as a breeder waits for them, through the real windows
 // (offscreen): the program directory registered as the installer does, each
@@ -12,7 +12,9 @@
 //     and a key typed in its edit box with the list down, the list moved to
 //     the first item starting with the text (a breed's name, and a name that
 //     is not there),
-//   - a jump to a parent.
+//   - a jump to a parent,
+//   - the MULTIMEDIA tab shown on a breed, switched to every link of the
+//     database and back, and a click on a link (which selects its breed).
 // Every figure is the median of several runs and includes the painting that
 // follows it. With several databases (smallest first) each figure is also
 // given as the ratio of one size to the previous.
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -51,6 +54,7 @@
 #include "views/breed_text.h"
 #include "views/fs2.h"
 #include "views/grid_ordering.h"
+#include "views/multimedia_page.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
 
@@ -508,11 +512,46 @@ Report measure(const QString& folder, const QString& name, int asked) {
     showPage(Form1->_pedigree);
   }
   checkNoMessages("the parent list");
+
+  // The MULTIMEDIA tab reads the links of one breed through the index, the
+  // whole table only when every link is asked for.
+  if (wanted("multimedia")) {
+    MultimediaPage* page = Form1->multimediaPage;
+    std::vector<double> shown, all, back, clicked;
+    for (int k = 0; k < reps.quick; ++k) {
+      showPage(Form1->_pedigree);
+      const int id = breeds[size_t(k) % breeds.size()];
+      selectBreed(id);
+      shown.push_back(msPainted([&] { Form1->PageControl1->setCurrentWidget(Form1->_multimedia); }));
+      if (!page->Label111->text().endsWith(QStringLiteral("= %1)").arg(id)))
+        fail(QStringLiteral("the multimedia tab does not name breed %1").arg(id));
+      all.push_back(msPainted([&] { page->RadioGroup2->item(1)->click(); }));
+      // A link of any breed, which becomes the selected breed.
+      DBGrid* g = page->DBGrid3;
+      const int rows = g->model()->rowCount();
+      if (rows == 0) fail("no multimedia link in " + name);
+      const int row = (k * 37) % std::min(rows, 30);
+      g->scrollTo(g->model()->index(row, 2));
+      pump();
+      clicked.push_back(msPainted([&] {
+        click(g->viewport(), Qt::LeftButton, g->visualRect(g->model()->index(row, 2)).center());
+      }));
+      if (CurrentPersonId != DM->Table4->fieldByName("Person_id").asInteger())
+        fail("a click on a link did not select its breed");
+      back.push_back(msPainted([&] { page->RadioGroup2->item(0)->click(); }));
+    }
+    add(r, "multimedia tab shown", "< 50 ms", 50, median(shown));
+    add(r, "multimedia, every link listed", "< 100 ms", 100, median(all));
+    add(r, "multimedia, back to the breed's links", "< 50 ms", 50, median(back));
+    add(r, "multimedia link clicked, breed selected", "< 50 ms", 50, median(clicked));
+    showPage(Form1->_pedigree);
+  }
+  checkNoMessages("the multimedia tab");
   return r;
 }
 
 int usage(const char* prog) {
-  std::fprintf(stderr, "usage: %s [--reps N] [--only refresh,jump,reorder,list] <folder> <name> [<name> ...]\n", prog);
+  std::fprintf(stderr, "usage: %s [--reps N] [--only refresh,jump,reorder,list,multimedia] <folder> <name> [<name> ...]\n", prog);
   return 2;
 }
 

@@ -19,6 +19,7 @@
 #include "views/pedigree_page.h"
 #include "views/fs2.h"
 #include "views/fs3.h"
+#include "views/multimedia_page.h"
 #include "views/persons_page.h"
 #include "views/sources_page.h"
 #include "shell/fs8.h"
@@ -94,7 +95,9 @@ TForm1::TForm1() {
   _persons = personsPage;
   PageControl1->addTab(_persons, QString());
   _events = addPage("_events");
-  _multimedia = addPage("_multimedia");
+  multimediaPage = new MultimediaPage;
+  _multimedia = multimediaPage;
+  PageControl1->addTab(_multimedia, QString());
   _seek = addPage("_seek");
   _families = addPage("_families");
   sourcesPage = new SourcesPage;
@@ -109,7 +112,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_multimedia, _seek, _families}) {
+  for (QWidget* page : {_seek, _families}) {
     QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
     notice->setAlignment(Qt::AlignCenter);
     setTextColor(notice, QColor(96, 96, 96));
@@ -190,6 +193,7 @@ void TForm1::applyDatabaseOpenCommandRows() {
 void TForm1::setTabButtonsEnabled(bool on) {
   personsPage->setEditButtonsEnabled(on);
   sourcesPage->setEditButtonsEnabled(on);
+  multimediaPage->setEditButtonsEnabled(on);
 }
 
 void TForm1::setDatabaseTabsVisible(bool on) {
@@ -251,6 +255,7 @@ void TForm1::ApplyLanguage() {
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
   sourcesPage->applyLanguage();
+  multimediaPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -305,6 +310,7 @@ void TForm1::PageControl1Change(int index) {
     if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
       RefreshPedigree();
   }
+  if (page == _multimedia) guarded([this] { multimediaPage->TabShow(); })();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {
@@ -361,6 +367,7 @@ void CreateForms() {
   Form1->pedigreePage->bindData();
   Form1->personsPage->bindData();
   Form1->sourcesPage->bindData();
+  Form1->multimediaPage->bindData();
   Form3 = new TForm3;
   Form4 = new TForm4;
   Form6 = new TForm6;

@@ -15,6 +15,7 @@ namespace vdl {
 class PedigreePage;
 class PersonsPage;
 class SourcesPage;
+class MultimediaPage;
 }
 class QToolBar;
 
@@ -36,6 +37,7 @@ class TForm1 : public QMainWindow {
   PedigreePage* pedigreePage;
   PersonsPage* personsPage;
   SourcesPage* sourcesPage;
+  MultimediaPage* multimediaPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;

@@ -1,0 +1,83 @@
+#include "store/multimedia.h"
+
+namespace vdl {
+
+QString MultimediaFilter(int personId) {
+  return QStringLiteral("Person_id='%1'").arg(personId);
+}
+
+void FilterLinksOf(TDM& dm, int personId) {
+  Table* t = dm.Table4;
+  const QString filter = MultimediaFilter(personId);
+  if (t->filtered() && t->filter() == filter) return;
+  if (t->filtered() && t->active()) {
+    // A new filter on a filtered table: read it once, not first unfiltered.
+    t->close();
+    t->setFilter(filter);
+    t->open();
+    return;
+  }
+  t->setFilter(filter);
+  t->setFiltered(true);
+}
+
+bool LinkHasContent(DataSet& links) {
+  if (!links.active() || links.isEmpty()) return false;
+  for (const char* name : {"Form", "File_name", "Title", "Note"}) {
+    Field* f = links.findField(QLatin1String(name));
+    if (f && !f->asString().isEmpty()) return true;
+  }
+  return false;
+}
+
+bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
+                       const QString& title, const QString& note) {
+  Table* t = dm.Table4;
+  try {
+    t->insert();
+    t->fieldByName("Person_id").setAsInteger(personId);
+    t->fieldByName("Form").setAsString(form);
+    t->fieldByName("File_name").setAsString(fileName);
+    t->fieldByName("Title").setAsString(title);
+    t->fieldByName("Note").setAsString(note);
+    t->post();
+    return true;
+  } catch (const EngineError&) {
+    if (t->active()) t->cancel();
+    return false;
+  }
+}
+
+bool SetLinkFileName(TDM& dm, const QString& fileName) {
+  Table* t = dm.Table4;
+  // Values typed into an open edit go with the file name; a refusal must
+  // not throw them away.
+  const bool wasEditing = t->state() == DataSetState::Edit;
+  QVariant before;
+  try {
+    t->edit();
+    Field& f = t->fieldByName("File_name");
+    before = f.value();
+    f.setAsString(fileName);
+    t->post();
+    return true;
+  } catch (const EngineError&) {
+    if (!t->active()) return false;
+    if (wasEditing)
+      t->fieldByName("File_name").setValue(before);
+    else
+      t->cancel();
+    return false;
+  }
+}
+
+bool DeleteCurrentLink(TDM& dm) {
+  try {
+    dm.Table4->deleteRecord();
+    return true;
+  } catch (const EngineError&) {
+    return false;
+  }
+}
+
+}  // namespace vdl

@@ -1,0 +1,34 @@
+#pragma once
+// The rules over multimedia links: MULTIMED rows of the data module's
+// Table4, each naming a file for one breed.
+#include <QString>
+
+#include "store/dm.h"
+
+namespace vdl {
+
+// The per-breed filter of the links table: Person_id='<id>'.
+QString MultimediaFilter(int personId);
+
+// Lists only the links of breed `personId` in dm.Table4 (the per-breed
+// filter switched on), reading the table again only when the filter changes.
+void FilterLinksOf(TDM& dm, int personId);
+
+// True when the current link has a Form, File_name, Title or Note that is
+// not empty: only such a link can be modified.
+bool LinkHasContent(DataSet& links);
+
+// Adds a link for breed `personId` and writes it at once. False when the
+// table refused it; nothing of it is kept then.
+bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
+                       const QString& title, const QString& note);
+
+// Puts `fileName` into the current link and writes it at once. False when
+// the table refused it; the link keeps its stored value then.
+bool SetLinkFileName(TDM& dm, const QString& fileName);
+
+// Deletes the current link (never the file it names). False when the table
+// refused it.
+bool DeleteCurrentLink(TDM& dm);
+
+}  // namespace vdl
