@@ -17,8 +17,10 @@
 #include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
+#include "views/families_page.h"
 #include "views/fs2.h"
 #include "views/fs3.h"
+#include "views/fs6.h"
 #include "views/persons_page.h"
 #include "shell/fs8.h"
 #include "store/dm.h"
@@ -95,7 +97,9 @@ TForm1::TForm1() {
   _events = addPage("_events");
   _multimedia = addPage("_multimedia");
   _seek = addPage("_seek");
-  _families = addPage("_families");
+  familiesPage = new FamiliesPage;
+  _families = familiesPage;
+  PageControl1->addTab(_families, QString());
   _sources = addPage("_sources");
   _repositories = addPage("_repositories");
   const char* captions[] = {"PEDIGREE", "BREEDS", "EVENTS", "MULTIMEDIA",
@@ -106,7 +110,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_multimedia, _seek, _families, _sources}) {
+  for (QWidget* page : {_multimedia, _seek, _sources}) {
     QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
     notice->setAlignment(Qt::AlignCenter);
     setTextColor(notice, QColor(96, 96, 96));
@@ -244,6 +248,7 @@ void TForm1::ApplyLanguage() {
     button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
+  familiesPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -256,6 +261,7 @@ void TForm1::ApplyLanguage() {
 
   for (const auto& fn : languageHandlers()) fn();
   if (Form6) Form6->applyLanguage();
+  if (Form7) Form7->applyLanguage();
   if (Form9) Form9->applyLanguage();
 }
 
@@ -296,6 +302,8 @@ void TForm1::PageControl1Change(int index) {
     // The breed query, not the table component, knows of breeds added since the open.
     if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
       RefreshPedigree();
+  } else if (page == _families) {
+    guarded([this] { familiesPage->_familiesShow(); })();
   }
 }
 
@@ -352,9 +360,11 @@ void CreateForms() {
   DM = new TDM;
   Form1->pedigreePage->bindData();
   static_cast<PersonsPage*>(Form1->_persons)->bindData();
+  Form1->familiesPage->bindData();
   Form3 = new TForm3;
   Form4 = new TForm4;
   Form6 = new TForm6;
+  Form7 = new TForm7;
   Form9 = new TForm9;
 }
 

@@ -12,6 +12,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace vdl {
+class FamiliesPage;
 class PedigreePage;
 class PersonsPage;
 }
@@ -34,6 +35,7 @@ class TForm1 : public QMainWindow {
       *_repositories;
   PedigreePage* pedigreePage;
   PersonsPage* personsPage;
+  FamiliesPage* familiesPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
