@@ -114,10 +114,14 @@ FamiliesPage::FamiliesPage(QWidget* parent) : QWidget(parent) {
   Label115->hide();
   Label125->hide();
 
-  // A note being typed is written before the database closes under it.
-  connect(&notifier(), &Notifier::databaseClosing, this, guarded([] {
-            if (DM && DM->Table2->active()) DM->Table2->checkBrowseMode();
-          }));
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] {
+    // A note being typed is written before the database closes under it.
+    guarded([] {
+      if (DM && DM->Table2->active()) DM->Table2->checkBrowseMode();
+    })();
+    // What the page shows belongs to the database going away.
+    for (QLabel* l : {Label101, Label102, Label126}) l->clear();
+  });
   applyLanguage();
   FamiliesView = this;
 }

@@ -246,6 +246,9 @@ TEST_F(Families, NoteIsWrittenByPostOrByMovingOnAndDiscardedByCancel) {
   QTest::keyClicks(page()->DBMemo3, "kept");
   QTest::mouseClick(Form1->ToolButton20, Qt::LeftButton);
   EXPECT_EQ(note(2), "kept");
+  // Nothing of the closed database stays on the page.
+  for (QLabel* l : {page()->Label101, page()->Label102, page()->Label126})
+    EXPECT_EQ(l->text(), "") << l->objectName().toStdString();
 }
 
 // ----------------------------------------------------- family list window
