@@ -1,5 +1,7 @@
 #include "store/families.h"
 
+#include <memory>
+
 #include "store/breeds.h"
 #include "store/session.h"
 
@@ -49,15 +51,58 @@ QString asciiUpper(const QString& s) {
   return out;
 }
 
+const QString kBlank = QStringLiteral("   ");
+
+QString parentText(const QString& given, const QString& surname) {
+  return given + kBlank + asciiUpper(surname);
+}
+
+// The parents of a whole list of families through one prepared lookup: a
+// query opened per parent costs many times more.
+class ParentNames {
+ public:
+  explicit ParentNames(const QString& dir)
+      : eng_(Engine::instance()),
+        resolved_(eng_.resolve("select Given, Surname from " + sqlName(PersonsTableName) +
+                                   QStringLiteral(" where Person_id = :id"),
+                               dir)) {
+    try {
+      st_ = std::make_unique<Statement>(eng_.db(), resolved_.sql);
+    } catch (...) {
+      eng_.release(resolved_.aliases);
+      throw;
+    }
+  }
+  ~ParentNames() {
+    st_.reset();
+    eng_.release(resolved_.aliases);
+  }
+  ParentNames(const ParentNames&) = delete;
+  ParentNames& operator=(const ParentNames&) = delete;
+
+  QString operator()(int personId) {
+    st_->reset();
+    st_->bind(QStringLiteral("id"), personId);
+    const QString text =
+        st_->step() ? parentText(st_->column(0).toString(), st_->column(1).toString()) : kBlank;
+    st_->reset();
+    return text;
+  }
+
+ private:
+  Engine& eng_;
+  Engine::Resolved resolved_;
+  std::unique_ptr<Statement> st_;
+};
+
 }  // namespace
 
 QString FamilyParentText(TDM& dm, int personId) {
-  static const QString kBlank = QStringLiteral("   ");
   OpenLookup(dm.Query1, "select * from " + sqlName(PersonsTableName),
              QStringLiteral("where Person_id=:param1"), personId);
   if (dm.Query1->isEmpty()) return kBlank;
-  return dm.Query1->fieldByName(QStringLiteral("Given")).asString() + kBlank +
-         asciiUpper(dm.Query1->fieldByName(QStringLiteral("Surname")).asString());
+  return parentText(dm.Query1->fieldByName(QStringLiteral("Given")).asString(),
+                    dm.Query1->fieldByName(QStringLiteral("Surname")).asString());
 }
 
 int OpenMarriagesOfPair(TDM& dm, int pollenId, int seedId) {
@@ -134,14 +179,15 @@ int ListFamilies(TDM& dm, const std::function<void(int, int, const FamilyListRow
   q.prepare();
   q.open();
   const int n = q.recordCount();
+  ParentNames parentOf(q.databaseName());
   q.first();
   for (int i = 1; i <= n; ++i) {
     FamilyListRow r;
     r.familyId = q.fieldByName(QStringLiteral("Family_id")).asInteger();
     const int pollen = q.fieldByName(QStringLiteral("Husband_id")).asInteger();
     const int seed = q.fieldByName(QStringLiteral("Wife_id")).asInteger();
-    r.pollen = FamilyParentText(dm, pollen);
-    r.seed = FamilyParentText(dm, seed);
+    r.pollen = parentOf(pollen);
+    r.seed = parentOf(seed);
     if (row) row(i, n, r);
     q.next();
   }

@@ -50,7 +50,8 @@ struct FamilyListRow {
   QString pollen, seed;  // FamilyParentText of Husband_id and Wife_id
 };
 
-// Every FAMILIES row in table order (Query8), with its parents' texts.
+// Every FAMILIES row in table order (Query8), with its parents' texts as
+// FamilyParentText gives them.
 // `row` runs for each with its 1-based position and the number of rows.
 // Returns the number of rows.
 int ListFamilies(TDM& dm, const std::function<void(int i, int n, const FamilyListRow&)>& row);

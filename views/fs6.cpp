@@ -19,7 +19,6 @@ namespace vdl {
 
 class StringGrid::Model : public QAbstractTableModel {
  public:
-  using Row = std::array<QString, kColumns>;
   explicit Model(QObject* parent) : QAbstractTableModel(parent), rows_(2) {}
 
   int rowCount(const QModelIndex& parent = {}) const override {
@@ -64,6 +63,21 @@ class StringGrid::Model : public QAbstractTableModel {
     else
       emit dataChanged(index(row - 1, col), index(row - 1, col));
   }
+  void setRows(int first, const std::vector<Row>& rows) {
+    if (first < 1 || rows.empty()) return;
+    const int end = first + int(rows.size());
+    const int had = this->rows();
+    // Rows already there change in place; the others arrive in one insert.
+    for (int r = first; r < std::min(end, had); ++r) rows_[r] = rows[r - first];
+    if (first < had)
+      emit dataChanged(index(first - 1, 0), index(std::min(end, had) - 2, kColumns - 1));
+    if (end > had) {
+      beginInsertRows({}, had - 1, end - 2);
+      rows_.resize(end);
+      for (int r = std::max(first, had); r < end; ++r) rows_[r] = rows[r - first];
+      endInsertRows();
+    }
+  }
 
  private:
   std::vector<Row> rows_;
@@ -88,6 +102,7 @@ int StringGrid::rowCount() const { return model_->rows(); }
 void StringGrid::setRowCount(int rows) { model_->setRows(rows); }
 QString StringGrid::cell(int col, int row) const { return model_->cell(col, row); }
 void StringGrid::setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
+void StringGrid::setRows(int first, const std::vector<Row>& rows) { model_->setRows(first, rows); }
 
 // ----------------------------------------------------------------- TForm7
 
@@ -144,26 +159,33 @@ void TForm7::ShowFamilyList() {
   ProgressBar2->show();
   processMessages();
 
-  for (int r = 1; r <= FamilyListRowCount && r < SG1->rowCount(); ++r)
-    for (int c = 0; c < StringGrid::kColumns; ++c) SG1->setCell(c, r, QString());
+  // The rows filled last time go, all but the first, which is blanked.
+  if (FamilyListRowCount > 0) SG1->setRows(1, {StringGrid::Row{}});
   SG1->setRowCount(2);
   FamilyListRowCount = 0;
 
   InputBlocker quiet;
   int percent = 0;
+  // Rows read since the grid was last shown; they reach it at each repaint.
+  std::vector<StringGrid::Row> pending;
+  int firstPending = 1;
+  auto flush = [&] {
+    SG1->setRows(firstPending, pending);
+    firstPending += int(pending.size());
+    FamilyListRowCount = firstPending - 1;
+    pending.clear();
+  };
   const int n = ListFamilies(*DM, [&](int i, int n, const FamilyListRow& f) {
-    SG1->setRowCount(i + 1);
-    SG1->setCell(0, i, QString::number(f.familyId));
-    SG1->setCell(1, i, f.pollen);
-    SG1->setCell(2, i, f.seed);
-    FamilyListRowCount = i;
+    pending.push_back({QString::number(f.familyId), f.pollen, f.seed});
     // The bar shows the share done, however few the families.
     if (i * 100 / n > percent) {
       percent = i * 100 / n;
+      flush();
       ProgressBar2->setValue(percent);
       processMessages();
     }
   });
+  flush();
   Label1->hide();
   Label2->setText(QString::number(n) + L(" families.", " familles."));
   ProgressBar2->hide();

@@ -25,6 +25,10 @@ class StringGrid : public QTableView {
   void setRowCount(int rows);
   QString cell(int col, int row) const;
   void setCell(int col, int row, const QString& text);
+  using Row = std::array<QString, kColumns>;
+  // Fills rows from `first` on, the grid growing as needed: many rows at
+  // once cost the view one change instead of one per row.
+  void setRows(int first, const std::vector<Row>& rows);
   void setColWidth(int col, int width) { setColumnWidth(col, width); }
 
  private:
