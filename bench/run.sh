@@ -22,7 +22,7 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -65,3 +65,10 @@ echo "== breed views: ${sizes[*]}"
 names=()
 for s in "${sizes[@]}"; do names+=("Apples_$s"); done
 "$build/bench/vdl_bench_views" "$data" "${names[@]}"
+
+# The Families tab, on a copy of each database (the cleaning removes families).
+for s in "${sizes[@]}"; do
+  echo
+  echo "== families: Apples_$s"
+  "$build/bench/vdl_bench_families" "$data" "Apples_$s"
+done

@@ -17,9 +17,11 @@
 #include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
+#include "views/families_page.h"
 #include "views/fs2.h"
 #include "views/fs3.h"
 #include "views/multimedia_page.h"
+#include "views/fs6.h"
 #include "views/persons_page.h"
 #include "views/sources_page.h"
 #include "shell/fs8.h"
@@ -99,7 +101,9 @@ TForm1::TForm1() {
   _multimedia = multimediaPage;
   PageControl1->addTab(_multimedia, QString());
   _seek = addPage("_seek");
-  _families = addPage("_families");
+  familiesPage = new FamiliesPage;
+  _families = familiesPage;
+  PageControl1->addTab(_families, QString());
   sourcesPage = new SourcesPage;
   _sources = sourcesPage;
   PageControl1->addTab(_sources, QString());
@@ -112,7 +116,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_seek, _families}) {
+  for (QWidget* page : {_seek}) {
     QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
     notice->setAlignment(Qt::AlignCenter);
     setTextColor(notice, QColor(96, 96, 96));
@@ -256,6 +260,7 @@ void TForm1::ApplyLanguage() {
   personsPage->applyLanguage();
   sourcesPage->applyLanguage();
   multimediaPage->applyLanguage();
+  familiesPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
@@ -268,6 +273,7 @@ void TForm1::ApplyLanguage() {
 
   for (const auto& fn : languageHandlers()) fn();
   if (Form6) Form6->applyLanguage();
+  if (Form7) Form7->applyLanguage();
   if (Form9) Form9->applyLanguage();
 }
 
@@ -309,6 +315,8 @@ void TForm1::PageControl1Change(int index) {
     // The breed query, not the table component, knows of breeds added since the open.
     if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
       RefreshPedigree();
+  } else if (page == _families) {
+    guarded([this] { familiesPage->_familiesShow(); })();
   }
   if (page == _multimedia) guarded([this] { multimediaPage->TabShow(); })();
 }
@@ -368,9 +376,11 @@ void CreateForms() {
   Form1->personsPage->bindData();
   Form1->sourcesPage->bindData();
   Form1->multimediaPage->bindData();
+  Form1->familiesPage->bindData();
   Form3 = new TForm3;
   Form4 = new TForm4;
   Form6 = new TForm6;
+  Form7 = new TForm7;
   Form9 = new TForm9;
 }
 

@@ -12,6 +12,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace vdl {
+class FamiliesPage;
 class PedigreePage;
 class PersonsPage;
 class SourcesPage;
@@ -38,6 +39,7 @@ class TForm1 : public QMainWindow {
   PersonsPage* personsPage;
   SourcesPage* sourcesPage;
   MultimediaPage* multimediaPage;
+  FamiliesPage* familiesPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;

@@ -1,5 +1,10 @@
 #pragma once
-// The cross (FAMILIES row) of a pair of parents, found or made.
+// The crosses (FAMILIES rows): the family of a pair of parents, found or
+// made; what ties a family to the rest of the data; the removal of families
+// that nothing uses any more; the list of every family with its parents.
+#include <QString>
+#include <functional>
+
 #include "store/dm.h"
 
 namespace vdl {
@@ -11,5 +16,44 @@ namespace vdl {
 // Uses Query8 and Table2 of `dm`; Table2 must be open on the database whose
 // families are named by FamiliesTableName.
 int FamilyOfParents(TDM& dm, int pollenId, int seedId);
+
+// How a parent is named on the Families tab and in the family list:
+// Given + three spaces + upper-case Surname (ASCII letters only change
+// case); three spaces when no breed has the id. Looked up through Query1.
+QString FamilyParentText(TDM& dm, int personId);
+
+// Marriage events ("Marriage" or "Mariage") owned by `pollenId` whose spouse
+// is `seedId`, in Query9; returns how many there are. The other direction
+// does not count.
+int OpenMarriagesOfPair(TDM& dm, int pollenId, int seedId);
+
+// The breeds that came from family `familyId` (Famc), in Query5, with the
+// columns the offspring grids show; returns how many there are.
+int OpenFamilyOffspring(TDM& dm, int familyId);
+
+struct FamilyCleaning {
+  int examined = 0;
+  int removed = 0;
+  int kept = 0;  // FAMILIES rows left
+};
+
+// Removes every family of Table2 that no breed comes from and no marriage
+// event of its pair names, examining each once in table order. Runs in one
+// transaction: when anything fails, no family is removed and Table2 is
+// read again. `progress` runs after each family with the counts so far.
+// Table2 is left on the row where the pass ended.
+FamilyCleaning CleanUnusedFamilies(TDM& dm,
+                                   const std::function<void(int examined, int removed)>& progress = {});
+
+struct FamilyListRow {
+  int familyId = 0;
+  QString pollen, seed;  // FamilyParentText of Husband_id and Wife_id
+};
+
+// Every FAMILIES row in table order (Query8), with its parents' texts as
+// FamilyParentText gives them.
+// `row` runs for each with its 1-based position and the number of rows.
+// Returns the number of rows.
+int ListFamilies(TDM& dm, const std::function<void(int i, int n, const FamilyListRow&)>& row);
 
 }  // namespace vdl

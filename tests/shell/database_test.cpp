@@ -581,7 +581,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
     EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
   }
   EXPECT_EQ(d.messages().size(), 6u);
-  for (QWidget* page : {Form1->_seek, Form1->_families}) {
+  for (QWidget* page : {Form1->_seek}) {
     const auto* notice = page->findChild<QLabel*>("NotYetLabel");
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->text(), "This page comes with a later version of Verdanthelion.");

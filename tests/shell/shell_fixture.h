@@ -14,6 +14,7 @@
 #include "store/fs5.h"
 #include "views/fs2.h"
 #include "views/fs3.h"
+#include "views/fs6.h"
 #include "store/session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixtures.h"
@@ -77,6 +78,8 @@ class ProgramDir : public ::testing::Test {
   static void destroyForms() {
     delete Form9;
     Form9 = nullptr;
+    delete Form7;
+    Form7 = nullptr;
     delete Form6;
     Form6 = nullptr;
     delete Form4;

@@ -58,6 +58,14 @@ int main(int argc, char** argv) {
       seam.active = true;
       continue;
     }
+    if (tab == "familylist") {
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_families);
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn36"), Qt::LeftButton);
+      QTest::qWait(100);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "Form7") w->grab().save(out + "familylist.png");
+      continue;
+    }
     if (tab == "help") {
       seam.active = false;
       vdl::showHelp(prog + "Verdanthelion.hlp");

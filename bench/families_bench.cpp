@@ -1,0 +1,202 @@
+// vdl_bench_families <folder> <name>
+//
+// The Families tab as a breeder waits for it, through the real windows
+// (offscreen), on a copy of the database (the cleaning removes families):
+//   - the tab shown on the selected breed's family,
+//   - the family list window filled,
+//   - "Clean unused family numbers" up to its summary,
+// beside plain SQLite removing the same families in one statement on another
+// copy. While the cleaning runs the longest time between two repaints is
+// noted too: the counters must keep moving.
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "bench/measure.h"
+#include "platform/seams.h"
+#include "platform/system.h"
+#include "shell/config.h"
+#include "shell/fp.h"
+#include "store/dm.h"
+#include "store/filesets.h"
+#include "store/session.h"
+#include "views/families_page.h"
+#include "views/fs6.h"
+
+using namespace vdl;
+using namespace vdl::bench;
+
+namespace {
+
+[[noreturn]] void fail(const QString& why) {
+  std::fprintf(stderr, "%s\n", qPrintable(why));
+  std::exit(1);
+}
+
+void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type == QtFatalMsg) std::abort();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    fail("cannot write " + path);
+}
+
+void installProgram(const QString& root, const QString& databaseDir) {
+  const QString prog = withSeparator(root + "/prog");
+  QDir().mkpath(prog);
+  for (const auto& e : databaseFileSet())
+    if (!QFile::copy(QStringLiteral(VDL_STAGE_DIR) + QLatin1String(e.templ), prog + e.templ))
+      fail(QStringLiteral("no template %1 in %2").arg(QLatin1String(e.templ), VDL_STAGE_DIR));
+  QByteArray conf(300, '\0');
+  conf[kLanguageOffset] = 'E';
+  const QByteArray dir = QDir::toNativeSeparators(databaseDir).toLocal8Bit();
+  if (dir.size() >= kDirectoryFieldSize) fail("database folder name too long");
+  conf.replace(kDirectoryOffset, dir.size(), dir);
+  writeFile(prog + "Verdanthelion.conf", conf);
+  const QString registry = root + "/registry.ini";
+  writeFile(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
+  setRegistryFile(registry);
+}
+
+void copyDatabase(const QString& from, const QString& to, const QString& name) {
+  QDir().mkpath(to);
+  for (const auto& e : databaseFileSet()) {
+    const QString file = name + QLatin1String(e.suffix);
+    if (!QFile::copy(from + file, to + file)) fail("cannot copy " + from + file);
+  }
+}
+
+// Plain SQLite: the same rule as one statement, in one transaction.
+double plainCleaning(const QString& dir, const QString& name, int* removed) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) fail("sqlite");
+  auto exec = [db](const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK)
+      fail(QString::fromUtf8(err ? err : "sqlite error"));
+  };
+  for (const char* t : {"P", "F", "E"})
+    exec(QStringLiteral("ATTACH DATABASE '%1%2_%3.db' AS %3").arg(dir, name, QLatin1String(t)));
+  auto table = [db](const char* schema) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type='table'")
+                               .arg(QLatin1String(schema)).toUtf8().constData(), -1, &st, nullptr);
+    QString n;
+    if (sqlite3_step(st) == SQLITE_ROW)
+      n = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return "\"" + n + "\"";
+  };
+  const QString p = "P." + table("P"), f = "F." + table("F"), e = "E." + table("E");
+  const double s = secondsOf([&] {
+    exec("BEGIN");
+    exec("DELETE FROM " + f + " WHERE NOT EXISTS (SELECT 1 FROM " + p +
+         " WHERE Famc = " + f + ".Family_id) AND NOT EXISTS (SELECT 1 FROM " + e +
+         " WHERE Person_id = " + f + ".Husband_id AND Spouse = " + f +
+         ".Wife_id AND (Event = 'Marriage' OR Event = 'Mariage'))");
+    *removed = sqlite3_changes(db);
+    exec("COMMIT");
+  });
+  sqlite3_close(db);
+  return s * 1e3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  if (!parseArgs(argc, argv, &args)) return 2;
+  const QString folder = withSeparator(QDir(QString::fromStdString(args.folder)).absolutePath());
+  const QString name = QString::fromStdString(args.name);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietOffscreen);
+  Application app(argc, argv);
+  app.setApplicationName("Verdanthelion");
+  app.setFont(QFont("Liberation Sans", 9));
+  if (!QFile::exists(folder + name + ".vdl")) fail("no database " + folder + name);
+
+  QTemporaryDir tmp;
+  if (!tmp.isValid()) fail("no temporary folder");
+  const QString work = withSeparator(tmp.path() + "/db");
+  const QString plain = withSeparator(tmp.path() + "/plain");
+  copyDatabase(folder, work, name);
+  copyDatabase(folder, plain, name);
+  installProgram(tmp.path(), work);
+  seam::state().reset();
+  seam::state().active = true;
+
+  double shownMs = 0, listMs = 0, cleanMs = 0, worstGapMs = 0;
+  int families = 0, removed = 0;
+  QString summary;
+  try {
+    CreateForms();
+    Form1->show();
+    QCoreApplication::processEvents();
+    seam::state().pickedPaths.push_back(work + name + ".vdl");
+    Form1->ToolButton2->click();
+    if (!DatabaseIsOpen) fail("the database did not open");
+    families = DM->Table2->recordCount();
+    shownMs = secondsOf([] {
+                Form1->PageControl1->setCurrentWidget(Form1->_families);
+                QCoreApplication::processEvents();
+              }) * 1e3;
+    listMs = secondsOf([] {
+               Form1->familiesPage->BitBtn36->click();
+               QCoreApplication::processEvents();
+             }) * 1e3;
+    Form7->hide();
+
+    // The time between two repaints while the counters move: each change
+    // of the counter looks whether the window was pumped since the last one.
+    QElapsedTimer sinceRepaint;
+    int lastPumps = seam::state().pumps;
+    QObject::connect(Form1->familiesPage->Edit2, &QLineEdit::textChanged, [&] {
+      if (seam::state().pumps == lastPumps) return;
+      lastPumps = seam::state().pumps;
+      if (sinceRepaint.isValid()) worstGapMs = std::max(worstGapMs, double(sinceRepaint.elapsed()));
+      sinceRepaint.restart();
+    });
+    seam::state().answers.push_back(mbOK);
+    cleanMs = secondsOf([] { Form1->familiesPage->BitBtn35->click(); }) * 1e3;
+    if (seam::state().messages.empty()) fail("no summary after the cleaning");
+    summary = seam::state().messages.back().text;
+  } catch (const std::exception& e) {
+    fail(QString::fromUtf8(e.what()));
+  }
+  removed = families - DM->Table2->recordCount();
+  int plainRemoved = 0;
+  const double plainMs = plainCleaning(plain, name, &plainRemoved);
+  if (plainRemoved != removed)
+    fail(QStringLiteral("the program removed %1 families, plain SQLite %2").arg(removed).arg(plainRemoved));
+
+  std::printf("\nFamilies tab of %s: %d families, %d unused\n", qPrintable(name), families, removed);
+  std::printf("| %-36s | %10s | %8s |\n", "figure", "ms", "/SQL");
+  std::printf("|%s|%s|%s|\n", std::string(38, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(10, '-').c_str());
+  std::printf("| %-36s | %10.1f | %8s |\n", "tab shown", shownMs, "");
+  std::printf("| %-36s | %10.1f | %8s |\n", "family list window filled", listMs, "");
+  std::printf("| %-36s | %10.1f | %8.1f |\n", "clean unused family numbers", cleanMs,
+              ratio(cleanMs, plainMs));
+  std::printf("| %-36s | %10.1f | %8s |\n", "  longest time between repaints", worstGapMs, "");
+  std::printf("| %-36s | %10.1f | %8s |\n", "plain SQLite: one DELETE", plainMs, "");
+  std::printf("%s\n", qPrintable(QString(summary).replace("\n\n", " / ")));
+  return 0;
+}

@@ -1,0 +1,206 @@
+#include "views/fs6.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+#include "store/dm.h"
+#include "store/families.h"
+#include "views/input_blocker.h"
+
+namespace vdl {
+
+// ------------------------------------------------------------- StringGrid
+
+class StringGrid::Model : public QAbstractTableModel {
+ public:
+  explicit Model(QObject* parent) : QAbstractTableModel(parent), rows_(2) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : int(rows_.size()) - 1;
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : kColumns;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return rows_[index.row() + 1][index.column()];
+  }
+  QVariant headerData(int section, Qt::Orientation o, int role) const override {
+    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns)
+      return {};
+    return rows_[0][section];
+  }
+
+  int rows() const { return int(rows_.size()); }
+  void setRows(int n) {
+    n = std::max(n, 1);
+    const int have = rows();
+    if (n > have) {
+      beginInsertRows({}, have - 1, n - 2);
+      rows_.resize(n);
+      endInsertRows();
+    } else if (n < have) {
+      beginRemoveRows({}, n - 1, have - 2);
+      rows_.resize(n);
+      endRemoveRows();
+    }
+  }
+  QString cell(int col, int row) const {
+    if (col < 0 || col >= kColumns || row < 0 || row >= rows()) return {};
+    return rows_[row][col];
+  }
+  void setCell(int col, int row, const QString& text) {
+    if (col < 0 || col >= kColumns || row < 0 || row >= rows()) return;
+    rows_[row][col] = text;
+    if (row == 0)
+      emit headerDataChanged(Qt::Horizontal, col, col);
+    else
+      emit dataChanged(index(row - 1, col), index(row - 1, col));
+  }
+  void setRows(int first, const std::vector<Row>& rows) {
+    if (first < 1 || rows.empty()) return;
+    const int end = first + int(rows.size());
+    const int had = this->rows();
+    // Rows already there change in place; the others arrive in one insert.
+    for (int r = first; r < std::min(end, had); ++r) rows_[r] = rows[r - first];
+    if (first < had)
+      emit dataChanged(index(first - 1, 0), index(std::min(end, had) - 2, kColumns - 1));
+    if (end > had) {
+      beginInsertRows({}, had - 1, end - 2);
+      rows_.resize(end);
+      for (int r = std::max(first, had); r < end; ++r) rows_[r] = rows[r - first];
+      endInsertRows();
+    }
+  }
+
+ private:
+  std::vector<Row> rows_;
+};
+
+StringGrid::StringGrid(const QString& name, QWidget* parent) : QTableView(parent) {
+  setObjectName(name);
+  model_ = new Model(this);
+  setModel(model_);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setWordWrap(false);
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(18);
+  horizontalHeader()->setSectionsClickable(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setStyleSheet("QHeaderView::section { background: yellow; }");
+}
+
+int StringGrid::rowCount() const { return model_->rows(); }
+void StringGrid::setRowCount(int rows) { model_->setRows(rows); }
+QString StringGrid::cell(int col, int row) const { return model_->cell(col, row); }
+void StringGrid::setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
+void StringGrid::setRows(int first, const std::vector<Row>& rows) { model_->setRows(first, rows); }
+
+// ----------------------------------------------------------------- TForm7
+
+TForm7::TForm7() : QWidget(nullptr) {
+  setObjectName("Form7");
+  setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setFixedSize(720, 600);
+
+  Label1 = makeLabel(this, "Label1", QString(), 8, 8, 704, 34);
+  Label1->setAlignment(Qt::AlignCenter);
+  {
+    QFont f = Label1->font();
+    f.setBold(true);
+    f.setPixelSize(24);
+    Label1->setFont(f);
+    setTextColor(Label1, Qt::red);
+  }
+  SG1 = new StringGrid("SG1", this);
+  SG1->setGeometry(8, 48, 704, 470);
+  ProgressBar2 = new QProgressBar(this);
+  ProgressBar2->setObjectName("ProgressBar2");
+  ProgressBar2->setGeometry(8, 526, 420, 20);
+  ProgressBar2->setRange(0, 100);
+  ProgressBar2->hide();
+  Label2 = makeLabel(this, "Label2", QString(), 8, 560, 300, 20);
+  BitBtn1 = makeButton(this, "BitBtn1", "Print", 490, 556, 105, 30, "btn_print");
+  BitBtn2 = makeButton(this, "BitBtn2", "Close", 607, 556, 105, 30, "btn_cancel");
+  connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
+  connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+  applyLanguage();
+}
+
+void TForm7::applyLanguage() {
+  const QStringList titles =
+      L("Num_family,Pollen_parent,Seed_parent", "Num_famille,Homme,Femme").split(',');
+  for (int c = 0; c < StringGrid::kColumns; ++c) SG1->setCell(c, 0, titles.value(c));
+  Label1->setText(L("**  PLEASE WAIT  **", "**  ATTENDRE SVP  **"));
+  BitBtn1->setToolTip(L("Print this family list", "Imprimer cette liste de familles"));
+  BitBtn2->setToolTip(L("Close this window", "Fermer cette fenêtre"));
+}
+
+void TForm7::ShowFamilyList() {
+  setWindowTitle(L("Details about families", "Détails concernant les familles"));
+  show();
+  centreOnScreen(this);
+  raise();
+  Label1->show();
+  Label2->clear();
+  SG1->setColWidth(0, 60);
+  SG1->setColWidth(1, 300);
+  SG1->setColWidth(2, 300);
+  ProgressBar2->setValue(0);
+  ProgressBar2->show();
+  processMessages();
+
+  // The rows filled last time go, all but the first, which is blanked.
+  if (FamilyListRowCount > 0) SG1->setRows(1, {StringGrid::Row{}});
+  SG1->setRowCount(2);
+  FamilyListRowCount = 0;
+
+  InputBlocker quiet;
+  int percent = 0;
+  // Rows read since the grid was last shown; they reach it at each repaint.
+  std::vector<StringGrid::Row> pending;
+  int firstPending = 1;
+  auto flush = [&] {
+    SG1->setRows(firstPending, pending);
+    firstPending += int(pending.size());
+    FamilyListRowCount = firstPending - 1;
+    pending.clear();
+  };
+  const int n = ListFamilies(*DM, [&](int i, int n, const FamilyListRow& f) {
+    pending.push_back({QString::number(f.familyId), f.pollen, f.seed});
+    // The bar shows the share done, however few the families.
+    if (i * 100 / n > percent) {
+      percent = i * 100 / n;
+      flush();
+      ProgressBar2->setValue(percent);
+      processMessages();
+    }
+  });
+  flush();
+  Label1->hide();
+  Label2->setText(QString::number(n) + L(" families.", " familles."));
+  ProgressBar2->hide();
+}
+
+void TForm7::BitBtn1Click() { PrintFamilyList(); }
+
+void TForm7::BitBtn2Click() { hide(); }
+
+void PrintFamilyList() {
+  messageBox(MsgKind::Information,
+             L("Printing the family list comes with a later version of Verdanthelion.",
+               "L'impression de la liste des familles viendra avec une prochaine version de "
+               "Verdanthelion."),
+             mbOK);
+}
+
+}  // namespace vdl
