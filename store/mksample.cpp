@@ -3,7 +3,11 @@
 // sample is exactly what the program itself would have stored.
 //
 //   vdl_mksample <cultivars.csv> <template folder> <output folder>
-#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -139,6 +143,84 @@ struct Breed {
   QString source;
   QString seedName, pollenName;
 };
+
+// The folder of the sample's pictures beside its files, and the mark that
+// stands for the folder the sample is installed in: the install writes the
+// real folder in its place.
+const QString kPictures = QStringLiteral("Apple_pictures");
+const QString kInstalledFolder = QStringLiteral("@SAMPLE_FOLDER@/");
+
+// A small picture of an apple, drawn here, so that the sample shows its
+// picture links and breed pictures without borrowing anyone's photograph.
+void drawApple(const QString& path, const QColor& skin, const QColor& flush) {
+  QImage img(240, 180, QImage::Format_RGB32);
+  img.fill(QColor(247, 244, 232));
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(214, 208, 190));
+  p.drawEllipse(QRectF(62, 146, 120, 18));  // shadow
+  QRadialGradient g(QPointF(100, 70), 90);
+  g.setColorAt(0, skin.lighter(135));
+  g.setColorAt(0.6, skin);
+  g.setColorAt(1, flush);
+  p.setBrush(g);
+  QPainterPath body;
+  body.moveTo(120, 46);
+  body.cubicTo(160, 20, 205, 50, 196, 100);
+  body.cubicTo(188, 150, 150, 160, 120, 148);
+  body.cubicTo(90, 160, 52, 150, 44, 100);
+  body.cubicTo(35, 50, 80, 20, 120, 46);
+  p.drawPath(body);
+  p.setPen(QPen(QColor(92, 64, 40), 5, Qt::SolidLine, Qt::RoundCap));
+  p.drawLine(QPointF(120, 50), QPointF(126, 22));  // stalk
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(76, 140, 60));
+  QPainterPath leaf;
+  leaf.moveTo(127, 30);
+  leaf.cubicTo(140, 12, 165, 14, 172, 22);
+  leaf.cubicTo(160, 36, 140, 38, 127, 30);
+  p.drawPath(leaf);
+  p.setBrush(QColor(255, 255, 255, 90));
+  p.drawEllipse(QRectF(78, 62, 26, 36));  // shine
+  p.end();
+  if (!img.save(path, "JPEG", 88)) throw EngineError("Cannot write the picture " + path);
+}
+
+// Three breeds get a drawn picture as a link. (A full path is too long for
+// a breed's own picture field once the sample is installed.)
+void addPictures(TDM& dm, const std::vector<Breed>& breeds, const QString& folder) {
+  struct Drawn {
+    const char* variety;
+    QColor skin, flush;
+  };
+  const Drawn drawn[] = {{"Golden Delicious", QColor(226, 202, 74), QColor(176, 160, 40)},
+                         {"Red Delicious", QColor(180, 30, 38), QColor(110, 12, 20)},
+                         {"Cox's Orange Pippin", QColor(222, 150, 60), QColor(176, 60, 30)}};
+  QDir().mkpath(folder + kPictures);
+  Table& links = *dm.Table4;
+  Engine::instance().transaction([&] {
+    for (const Drawn& d : drawn) {
+      const QString variety = QLatin1String(d.variety);
+      const Breed* b = nullptr;
+      for (const Breed& x : breeds)
+        if (x.name == variety) b = &x;
+      if (!b) throw EngineError("No breed " + variety + " for its picture");
+      QString file = variety;
+      file.replace(' ', '_').remove('\'');
+      file += QStringLiteral(".jpg");
+      drawApple(folder + kPictures + '/' + file, d.skin, d.flush);
+      const QString stored = kInstalledFolder + kPictures + '/' + file;
+      CurrentPersonId = b->id;
+      links.append();
+      links.fieldByName("Form").setAsString(QStringLiteral("jpg"));
+      links.fieldByName("File_name").setAsString(stored);
+      links.fieldByName("Title").setAsString(variety + " (drawing)");
+      links.fieldByName("Note").setAsString(QStringLiteral("Drawn for the sample database"));
+      links.post();
+    }
+  });
+}
 
 // The name a site goes by: its host without the generic endings
 // ("en.m.wikipedia.org" is "wikipedia").
@@ -332,6 +414,7 @@ void build(const QString& csvPath, const QString& templateDir, const QString& ou
   });
 
   addSourcesAndFamilyNotes(dm, breeds);
+  addPictures(dm, breeds, folder);
 
   for (int i = 1; i <= 11; ++i) dm.query(i)->close();
   for (int i = 1; i <= 6; ++i) dm.table(i)->close();
@@ -343,7 +426,9 @@ void build(const QString& csvPath, const QString& templateDir, const QString& ou
 }  // namespace vdl
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // The pictures are drawn without a screen.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   if (argc < 4) {
     std::fprintf(stderr, "usage: %s <cultivars.csv> <template folder> <output folder>\n", argv[0]);
     return 2;

@@ -18,7 +18,15 @@ db_dir="$prog"
 configured=$(dd if="$prog/Verdanthelion.conf" bs=1 skip=45 count=255 2>/dev/null | cut -d '' -f1 || true)
 if [ -n "$configured" ] && [ -d "$configured" ]; then db_dir="${configured%/}"; fi
 if [ -d "$stage/sample" ] && [ ! -e "$db_dir/Apple_pedigrees.vdl" ]; then
-  cp -n "$stage"/sample/Apple_pedigrees* "$db_dir"/
+  cp -rn "$stage"/sample/Apple_pedigrees* "$stage"/sample/Apple_pictures "$db_dir"/
+  # The sample's pictures are named from the folder it now lies in.
+  /usr/bin/python3 - "$db_dir" <<'PY' || echo "The sample's pictures could not be linked; they are in $db_dir/Apple_pictures"
+import sqlite3, sys
+folder = sys.argv[1].rstrip('/') + '/'
+with sqlite3.connect(folder + 'Apple_pedigrees_M.db') as c:
+    c.execute("UPDATE MULTIMED SET File_name = replace(File_name, '@SAMPLE_FOLDER@/', ?) "
+              "WHERE File_name LIKE '@SAMPLE_FOLDER@/%'", (folder,))
+PY
   echo "Sample database Apple_pedigrees placed in $db_dir"
 fi
 conf_dir="${XDG_CONFIG_HOME:-$HOME/.config}/Verdanthelion"

@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
 #include <set>
@@ -275,6 +277,48 @@ TEST_F(Sample, SourcesArePagesCitedByNumberAndCrossesAreNamed) {
     EXPECT_EQ(note, seed->at("Given") + " (seed parent) x " + pollen->at("Given") + " (pollen parent)");
   }
   EXPECT_GT(named, 5);
+}
+
+// Three breeds have a drawn picture as a link; the install writes its
+// folder in place of the mark. Done here as the
+// install does it, the pictures are found and read.
+TEST_F(Sample, DrawnPicturesAreLinkedAndTheInstallNamesTheirFolder) {
+  const QString mark = "@SAMPLE_FOLDER@/";
+  Table& links = *dm.Table4;
+  ASSERT_EQ(links.recordCount(), 3);
+  const QString installer = QStringLiteral(VDL_SOURCE_DIR "tools/install.sh");
+  QFile script(installer);
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+  const QByteArray text = script.readAll();
+  // The install's own rewrite, taken from the script so that it is the one tested.
+  const int from = text.indexOf("<<'PY'");
+  const int to = text.indexOf("\nPY\n", from);
+  ASSERT_GT(from, 0);
+  ASSERT_GT(to, from);
+  const QByteArray rewrite = text.mid(text.indexOf('\n', from) + 1, to - text.indexOf('\n', from));
+  dm.closeTables();
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c", QString::fromUtf8(rewrite), dir.path()});
+  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/Apple_pictures"));
+  for (const QString& f : QDir(QStringLiteral(VDL_STAGE_DIR "sample/Apple_pictures")).entryList(QDir::Files))
+    QFile::copy(QStringLiteral(VDL_STAGE_DIR "sample/Apple_pictures/") + f,
+                dir.path() + "/Apple_pictures/" + f);
+  for (int i = 1; i <= 6; ++i) dm.table(i)->open();
+
+  const QString folder = withSeparator(dir.path());
+  for (links.first(); !links.eof(); links.next()) {
+    const QString file = links.fieldByName("File_name").asString();
+    SCOPED_TRACE(file.toStdString());
+    EXPECT_TRUE(file.startsWith(folder + "Apple_pictures/"));
+    EXPECT_FALSE(file.contains(mark));
+    EXPECT_FALSE(QImage(file).isNull()) << "not a picture that can be read";
+    EXPECT_EQ(links.fieldByName("Form").asString(), "jpg");
+    const Record* breed = breedWithId(links.fieldByName("Person_id").asString());
+    ASSERT_TRUE(breed);
+    EXPECT_TRUE(file.endsWith(QString(breed->at("Given")).remove('\'').replace(' ', '_') + ".jpg"));
+  }
 }
 
 // ------------------------------------------------------ FamilyOfParents
