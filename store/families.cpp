@@ -133,39 +133,60 @@ int OpenFamilyOffspring(TDM& dm, int familyId) {
 
 FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>& progress) {
   Table& t = *dm.Table2;
+  t.checkBrowseMode();
   FamilyCleaning r;
-  // The lookups' files are attached before the transaction begins: SQLite
-  // attaches nothing inside one.
-  OpenMarriagesOfPair(dm, 0, 0);
-  OpenFamilyOffspring(dm, 0);
+  // Whether a family is used depends on breeds and events alone, never on
+  // the other families: one statement tells it for every family, in table
+  // order, and the unused ones go by row key. The same families as a
+  // lookup of each family's breeds and marriages, without a lookup each.
+  Engine& eng = Engine::instance();
+  const QString dir = t.databaseName();
+  const Engine::Resolved used = eng.resolve(
+      "select f.rowid, exists (select 1 from " + sqlName(PersonsTableName) +
+          " p where p.Famc = coalesce(f.Family_id, 0))"
+          " or exists (select 1 from " + sqlName(EventsTableName) +
+          " e where e.Person_id = coalesce(f.Husband_id, 0) and e.Spouse = coalesce(f.Wife_id, 0)"
+          " and (e.Event = :marriage or e.Event = :mariage))"
+          " from " + sqlName(FamiliesTableName) + " f order by f.rowid",
+      dir);
+  Engine::Resolved removal;
   try {
-    Engine::instance().transaction([&] {
-      t.checkBrowseMode();
-      // By position: a removed row's follower takes its place.
-      int row = 0;
-      while (row < t.recordCount()) {
-        t.moveTo(row);
-        const int marriages =
-            OpenMarriagesOfPair(dm, t.fieldByName(QStringLiteral("Husband_id")).asInteger(),
-                                t.fieldByName(QStringLiteral("Wife_id")).asInteger());
-        const int offspring =
-            OpenFamilyOffspring(dm, t.fieldByName(QStringLiteral("Family_id")).asInteger());
+    // Attached before the transaction begins: SQLite attaches nothing inside one.
+    removal = eng.resolve("delete from " + sqlName(FamiliesTableName) + " where rowid = :key", dir);
+    eng.transaction([&] {
+      std::vector<std::pair<qint64, bool>> families;
+      {
+        Statement st(eng.db(), used.sql);
+        st.bind(QStringLiteral("marriage"), QStringLiteral("Marriage"));
+        st.bind(QStringLiteral("mariage"), QStringLiteral("Mariage"));
+        while (st.step())
+          families.emplace_back(st.column(0).toLongLong(), st.column(1).toLongLong() != 0);
+      }
+      Statement del(eng.db(), removal.sql);
+      for (const auto& [key, inUse] : families) {
         ++r.examined;
-        if (marriages == 0 && offspring == 0) {
-          t.deleteRecord();
+        if (!inUse) {
+          del.reset();
+          del.bind(QStringLiteral("key"), key);
+          del.step();
           ++r.removed;
-        } else {
-          ++row;
         }
         if (progress) progress(r.examined, r.removed);
       }
     });
   } catch (...) {
+    eng.release(used.aliases);
+    eng.release(removal.aliases);
     // The rollback brought the rows back; the list must show them again.
     t.close();
     t.open();
     throw;
   }
+  eng.release(used.aliases);
+  eng.release(removal.aliases);
+  t.close();
+  t.open();
+  t.last();  // where a pass through the rows ends
   r.kept = t.recordCount();
   return r;
 }

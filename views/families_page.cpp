@@ -237,15 +237,16 @@ void FamiliesPage::BitBtn35Click() {
     QElapsedTimer sincePaint;
     sincePaint.start();
     done = CleanUnusedFamilies(*DM, [&](int examined, int removed) {
+      // Showing the counters after every one of many thousand families would
+      // cost more than the pass; many times a second keeps them moving.
+      if (sincePaint.elapsed() < 40) return;
       Edit2->setText(QString::number(examined));
       Edit6->setText(QString::number(removed));
-      // Repainting after every one of many thousand families would cost
-      // more than the pass; a few times a second keeps the counters moving.
-      if (sincePaint.elapsed() >= 40) {
-        processMessages();
-        sincePaint.restart();
-      }
+      processMessages();
+      sincePaint.restart();
     });
+    Edit2->setText(QString::number(done.examined));
+    Edit6->setText(QString::number(done.removed));
   }
   FamilyDetails();
   messageBox(MsgKind::Information,
