@@ -152,7 +152,8 @@ void TForm7::ShowFamilyList() {
   raise();
   Label1->show();
   Label2->clear();
-  SG1->setColWidth(0, 60);
+  // Wide enough for its title ("Num_famille") in this program's font.
+  SG1->setColWidth(0, 82);
   SG1->setColWidth(1, 300);
   SG1->setColWidth(2, 300);
   ProgressBar2->setValue(0);
