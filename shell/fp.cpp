@@ -14,6 +14,7 @@
 #include "shell/config.h"
 #include "shell/database_commands.h"
 #include "store/backup.h"
+#include "search/duplicates.h"
 #include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
@@ -132,9 +133,10 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton7, ToolButton16, pedigreePage->BitBtn37,
+           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
            pedigreePage->BitBtn39})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
+  connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);

@@ -1,0 +1,78 @@
+// The check for doubles through the toolbar: which neighbours are reported,
+// in which words, and where it leaves the breed list.
+#include "dbcontrols/dbcontrols.h"
+#include "views/pedigree_page.h"
+#include "tests/views/views_fixture.h"
+
+namespace vdl::test {
+namespace {
+
+class Doubles : public OpenDatabase {
+ protected:
+  // The texts of the boxes the check shows, answered as they come.
+  QStringList check(int expectedBoxes) {
+    ScriptedDialogs d;
+    for (int i = 0; i < expectedBoxes; ++i) d.answer(mbOK);
+    QTest::mouseClick(Form1->ToolButton7, Qt::LeftButton);
+    QStringList out;
+    for (const auto& m : d.messages()) {
+      EXPECT_EQ(m.kind, MsgKind::Information);
+      EXPECT_EQ(m.buttons, MsgButtons(mbOK));
+      out << m.text;
+    }
+    return out;
+  }
+};
+
+TEST_F(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
+  struct Case {
+    const char* what;
+    std::vector<Breed> breeds;
+    QStringList boxes;
+  };
+  const Case cases[] = {
+      {"one breed", {{1, "Gala", "GALA", "H"}}, {}},
+      {"letter case differs", {{1, "Gala", "GALA", "H"}, {2, "gala", "GALA", "H"}}, {}},
+      {"a trailing space", {{1, "Gala", "GALA", "H"}, {2, "Gala ", "GALA", "H"}}, {}},
+      {"same name, other designator", {{1, "Gala", "GALA", "H"}, {2, "Gala", "ROYAL", "H"}}, {}},
+      {"three alike among others",
+       {{4, "Gala", "GALA", "H"}, {9, "Fuji", "NAGA", "P"}, {2, "Gala", "GALA", "S"},
+        {7, "Gala", "GALA", "H"}},
+       {"Double between\n - Gala GALA  (id 4)\nand \n - Gala GALA  (id 2)",
+        "Double between\n - Gala GALA  (id 2)\nand \n - Gala GALA  (id 7)"}},
+      {"empty names and designators", {{3, "", "", "?"}, {5, "", "", "?"}},
+       {"Double between\n -    (id 3)\nand \n -    (id 5)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A fresh database and main window for each case.
+    destroyForms();
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    open(c.breeds, {});
+    EXPECT_EQ(check(int(c.boxes.size())), c.boxes);
+    // The list stays in designator order with its cursor on the last breed.
+    EXPECT_EQ(DM->Query4->sql().last(), "order by 2, 3");
+    EXPECT_EQ(DM->Query4->recNo(), DM->Query4->recordCount() - 1);
+    DBGrid* list = Form1->pedigreePage->DBGrid4;
+    EXPECT_EQ(list->titleColor(list->columnOfField("Surname")), QColor(Qt::green));
+  }
+}
+
+TEST_F(Doubles, FrenchBoxAndNothingWrittenOrRefreshed) {
+  open({{1, "Reinette", "REINE", "H"}, {2, "Reinette", "REINE", "H"}, {3, "Belle", "A", "P"}}, {});
+  select(3);
+  Language = 'F';
+  EXPECT_EQ(check(1), QStringList{"Doublon entre\n - Reinette REINE  (id 1)\net \n - Reinette "
+                                  "REINE  (id 2)"});
+  EXPECT_EQ(CurrentPersonId, 3) << "the pedigree view is not refreshed";
+  Query q("count");
+  q.setDatabaseName(data);
+  q.sql() << "select count(*) from Orchard_P";
+  q.open();
+  EXPECT_EQ(q.field(0).asInteger(), 3);
+}
+
+}  // namespace
+}  // namespace vdl::test
