@@ -22,7 +22,7 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views vdl_bench_families >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -71,4 +71,13 @@ for s in "${sizes[@]}"; do
   echo
   echo "== families: Apples_$s"
   "$build/bench/vdl_bench_families" "$data" "Apples_$s"
+done
+
+# The check for doubles, on a copy of each database with 1% entered twice.
+echo
+echo "Check for doubles through the toolbar beside plain SQLite comparing neighbours (ms; peak memory growth in MB)"
+echo "| breeds    | doubles |      check |     SQLite | ratio |   memory |"
+echo "|-----------|---------|------------|------------|-------|----------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_doubles" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done

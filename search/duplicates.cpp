@@ -28,25 +28,39 @@ void CheckForDoubles() {
   q->open();
   MarkSortTitles(QStringLiteral("Surname"));
 
-  q->first();
-  QString id = q->fieldByName(QStringLiteral("Person_id")).asString();
-  QString surname = q->fieldByName(QStringLiteral("Surname")).asString();
-  QString given = q->fieldByName(QStringLiteral("Given")).asString();
-  for (q->next(); !q->eof(); q->next()) {
-    const QString thisId = q->fieldByName(QStringLiteral("Person_id")).asString();
-    const QString thisSurname = q->fieldByName(QStringLiteral("Surname")).asString();
-    const QString thisGiven = q->fieldByName(QStringLiteral("Given")).asString();
-    if (thisSurname == surname && thisGiven == given)
-      messageBox(MsgKind::Information,
-                 L("Double between\n - " + given + " " + surname + "  (id " + id + ")\nand \n - " +
-                       thisGiven + " " + thisSurname + "  (id " + thisId + ")",
-                   "Doublon entre\n - " + given + " " + surname + "  (id " + id + ")\net \n - " +
-                       thisGiven + " " + thisSurname + "  (id " + thisId + ")"),
-                 mbOK);
-    id = thisId;
-    surname = thisSurname;
-    given = thisGiven;
+  // One pass in the list's order (ties by row key, as the list has them),
+  // read straight from the table rather than by moving the list's cursor
+  // through every breed, which would redraw every box bound to it. The
+  // boxes name the ids; the list ends on the last breed.
+  Engine& eng = Engine::instance();
+  const Engine::Resolved pass = eng.resolve(
+      "select Person_id, Surname, Given from " + sqlName(PersonsTableName) +
+          " order by 2, 3, rowid",
+      q->databaseName());
+  try {
+    Statement st(eng.db(), pass.sql);
+    QString id, surname, given;
+    for (bool first = true; st.step(); first = false) {
+      const QString thisId = displayText(st.column(0));
+      const QString thisSurname = displayText(st.column(1));
+      const QString thisGiven = displayText(st.column(2));
+      if (!first && thisSurname == surname && thisGiven == given)
+        messageBox(MsgKind::Information,
+                   L("Double between\n - " + given + " " + surname + "  (id " + id +
+                         ")\nand \n - " + thisGiven + " " + thisSurname + "  (id " + thisId + ")",
+                     "Doublon entre\n - " + given + " " + surname + "  (id " + id + ")\net \n - " +
+                         thisGiven + " " + thisSurname + "  (id " + thisId + ")"),
+                   mbOK);
+      id = thisId;
+      surname = thisSurname;
+      given = thisGiven;
+    }
+  } catch (...) {
+    eng.release(pass.aliases);
+    throw;
   }
+  eng.release(pass.aliases);
+  q->last();
 }
 
 }  // namespace vdl
