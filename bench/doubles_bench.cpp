@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "bench/measure.h"
+#include "bench/program.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"
@@ -30,20 +31,6 @@ using namespace vdl::bench;
 namespace {
 
 [[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.startsWith(QLatin1String("This plugin does not support")) ||
-      text.startsWith(QLatin1String("QStandardPaths:")))
-    return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-    fail("cannot write " + path);
-}
 
 void exec(sqlite3* db, const char* sql) {
   char* err = nullptr;
@@ -98,7 +85,7 @@ int main(int argc, char** argv) {
   Args args;
   if (!parseArgs(argc, argv, &args)) return 2;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quiet);
+  qInstallMessageHandler(quietOffscreen);
   Application app(argc, argv);
   app.setFont(QFont("Liberation Sans", 9));
   const QString folder = withSeparator(QDir(QString::fromStdString(args.folder)).absolutePath());
@@ -107,22 +94,9 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp(folder + ".doubles-bench-XXXXXX");
     if (!tmp.isValid()) fail("no scratch folder");
     const QString data = withSeparator(tmp.path() + "/data");
-    const QString prog = withSeparator(tmp.path() + "/prog");
     QDir().mkpath(data);
-    QDir().mkpath(prog);
     copyWithDoubles(folder, name, data);
-
-    // The program directory, as the installer makes it.
-    for (const auto& e : databaseFileSet())
-      QFile::copy(QStringLiteral(VDL_STAGE_DIR) + QLatin1String(e.templ), prog + e.templ);
-    QByteArray conf(300, '\0');
-    conf[kLanguageOffset] = 'E';
-    const QByteArray dir = data.toLocal8Bit();
-    conf.replace(kDirectoryOffset, dir.size(), dir);
-    writeFile(prog + "Verdanthelion.conf", conf);
-    writeFile(tmp.path() + "/registry.ini",
-              ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
-    setRegistryFile(tmp.path() + "/registry.ini");
+    installProgram(tmp.path(), data);
 
     int reference = 0;
     const double plainMs =

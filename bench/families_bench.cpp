@@ -26,6 +26,7 @@
 #include <exception>
 
 #include "bench/measure.h"
+#include "bench/program.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"
@@ -44,36 +45,6 @@ namespace {
 [[noreturn]] void fail(const QString& why) {
   std::fprintf(stderr, "%s\n", qPrintable(why));
   std::exit(1);
-}
-
-void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
-  if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-    fail("cannot write " + path);
-}
-
-void installProgram(const QString& root, const QString& databaseDir) {
-  const QString prog = withSeparator(root + "/prog");
-  QDir().mkpath(prog);
-  for (const auto& e : databaseFileSet())
-    if (!QFile::copy(QStringLiteral(VDL_STAGE_DIR) + QLatin1String(e.templ), prog + e.templ))
-      fail(QStringLiteral("no template %1 in %2").arg(QLatin1String(e.templ), VDL_STAGE_DIR));
-  QByteArray conf(300, '\0');
-  conf[kLanguageOffset] = 'E';
-  const QByteArray dir = QDir::toNativeSeparators(databaseDir).toLocal8Bit();
-  if (dir.size() >= kDirectoryFieldSize) fail("database folder name too long");
-  conf.replace(kDirectoryOffset, dir.size(), dir);
-  writeFile(prog + "Verdanthelion.conf", conf);
-  const QString registry = root + "/registry.ini";
-  writeFile(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
-  setRegistryFile(registry);
 }
 
 void copyDatabase(const QString& from, const QString& to, const QString& name) {

@@ -43,6 +43,7 @@
 #include <string>
 
 #include "bench/measure.h"
+#include "bench/program.h"
 #include "dbcontrols/dbcontrols.h"
 #include "platform/seams.h"
 #include "platform/system.h"
@@ -73,15 +74,6 @@ void pump() { QCoreApplication::processEvents(); }
 // Parts asked for with --only (all when empty): refresh, jump, reorder, list.
 std::set<std::string> onlyParts;
 bool wanted(const char* part) { return onlyParts.empty() || onlyParts.count(part); }
-
-// The offscreen platform says so each time a window asks to come forward.
-void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
-  if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
 // Press and release through the application, so that the grids' event
 // filters see them as they see a real click.
 void click(QWidget* w, Qt::MouseButton b, QPoint at) {
@@ -103,32 +95,6 @@ double msPainted(Fn&& fn) {
 }
 
 // ------------------------------------------------------------ program dir
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-    fail("cannot write " + path);
-}
-
-// Templates, configuration file (English, the databases' folder) and the
-// registry entry that names the program directory.
-void installProgram(const QString& root, const QString& databaseDir) {
-  const QString prog = withSeparator(root + "/prog");
-  QDir().mkpath(prog);
-  for (const auto& e : databaseFileSet())
-    if (!QFile::copy(QStringLiteral(VDL_STAGE_DIR) + QLatin1String(e.templ), prog + e.templ))
-      fail(QStringLiteral("no template %1 in %2").arg(QLatin1String(e.templ), VDL_STAGE_DIR));
-  QByteArray conf(300, '\0');
-  conf[kLanguageOffset] = 'E';
-  const QByteArray dir = QDir::toNativeSeparators(databaseDir).toLocal8Bit();
-  if (dir.size() >= kDirectoryFieldSize) fail("database folder name too long");
-  conf.replace(kDirectoryOffset, dir.size(), dir);
-  writeFile(prog + "Verdanthelion.conf", conf);
-  const QString registry = root + "/registry.ini";
-  writeFile(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
-  setRegistryFile(registry);
-}
-
 // Any message box would have stopped a user: a figure taken past one is void.
 void checkNoMessages(const char* during) {
   auto& s = seam::state();

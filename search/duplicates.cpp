@@ -15,18 +15,10 @@ void CheckForDoubles() {
   if (!DatabaseIsOpen || !DM || !DM->Query4->active() || DM->Query4->isEmpty()) return;
   // Designator order, as a left click on the list's Designator title gives
   // it: copies of a name then lie next to each other.
-  if (PedigreeView) {
-    DBGrid* list = PedigreeView->DBGrid4;
-    list->setTitleColor(list->columnOfField(QStringLiteral("Surname")), Qt::red);
-  }
-  processMessages();
   Query* q = DM->Query4;
-  q->close();
-  q->sql().clear();
-  q->sql() << "select * from " + sqlName(PersonsTableName) << QStringLiteral("order by 2, 3");
-  q->prepare();
-  q->open();
-  MarkSortTitles(QStringLiteral("Surname"));
+  DBGrid* list = PedigreeView->DBGrid4;
+  ReorderBreedList(list, list->columnOfField(QStringLiteral("Surname")),
+                   OrderClause(list->objectName(), QStringLiteral("Surname"), Qt::LeftButton));
 
   // One pass in the list's order (ties by row key, as the list has them),
   // read straight from the table rather than by moving the list's cursor

@@ -250,14 +250,10 @@ void OpenDatabase() {
   } catch (...) {
     // Whatever step failed, the program stays in the no-database state,
     // the loading text in red telling that the open did not finish.
-    DM->closeTables();
+    resetToClosed();
     for (int i = 1; i <= 11; ++i) DM->query(i)->close();
-    DatabaseIsOpen = false;
-    Form1->applyNoDatabaseCommandRows();
     Form1->setTabButtonsEnabled(false);
     Form1->setDatabaseTabsVisible(false);
-    Form1->setWindowTitle("Verdanthelion  V 0.2");
-    Form1->Label72->setText(L("No database opened", "Aucune base de données ouverte"));
     Form1->pedigreePage->clearPedigree();
     clearPedigreeIds();
     throw;

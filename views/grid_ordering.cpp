@@ -73,6 +73,19 @@ void MarkSortTitles(const QString& field) {
         g->setTitleColor(i, g->gridColumn(i).field == field ? QColor(Qt::green) : QColor());
 }
 
+void ReorderBreedList(DBGrid* grid, int index, const QString& clause) {
+  // Red while the query runs.
+  grid->setTitleColor(index, Qt::red);
+  processMessages();
+  Query* q = DM->Query4;
+  q->close();
+  q->sql().clear();
+  q->sql() << "select * from " + sqlName(PersonsTableName) << clause;
+  q->prepare();
+  q->open();
+  MarkSortTitles(grid->gridColumn(index).field);
+}
+
 void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
   if (!DatabaseIsOpen || !DM->Query4->active() || DM->Query4->recordCount() < 1) return;
   const QString name = grid->objectName();
@@ -92,16 +105,7 @@ void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
     RefreshPedigree();
     return;
   }
-  // Red while the query runs.
-  grid->setTitleColor(index, Qt::red);
-  processMessages();
-  Query* q = DM->Query4;
-  q->close();
-  q->sql().clear();
-  q->sql() << "select * from " + sqlName(PersonsTableName) << clause;
-  q->prepare();
-  q->open();
-  MarkSortTitles(grid->gridColumn(index).field);
+  ReorderBreedList(grid, index, clause);
   processMessages();
   RefreshPedigree();
 }

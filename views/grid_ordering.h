@@ -17,6 +17,11 @@ void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row);
 // column does not order the list.
 QString OrderClause(const QString& gridName, const QString& field, Qt::MouseButton button);
 
+// Puts the breed list in the order of `clause`, the title of column `index`
+// of `grid` red while the query runs, then marks that column as the sort
+// column.
+void ReorderBreedList(DBGrid* grid, int index, const QString& clause);
+
 // Marks `field` as the sort column (lime) in every breed grid that shows it;
 // all other ordering titles take the button face colour.
 void MarkSortTitles(const QString& field);

@@ -47,10 +47,6 @@ class Breeds : public OpenDatabase {
     ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  void type(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    QTest::keyClicks(e, text);
-  }
 
   // Key by key, letters beyond ASCII too (QTest::keyClicks takes ASCII only).
   void keys(QWidget* w, const QString& text) {
@@ -74,20 +70,6 @@ class Breeds : public OpenDatabase {
     return out;
   }
 
-  QStringList rows(const QString& select) {
-    Query q("check");
-    q.setDatabaseName(data);
-    q.sql() << select;
-    q.prepare();
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
-      out << cells.join('|');
-    }
-    return out;
-  }
   QStringList storedIds() { return rows("select Person_id from Orchard_P order by 1"); }
   // A parent list as plain SQL gives it: the breeds meeting `condition`
   // but `self`, by designator, variety, year and id.

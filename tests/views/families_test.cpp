@@ -53,20 +53,6 @@ class Families : public OpenDatabase {
   FamiliesPage* page() { return Form1->familiesPage; }
   void showTab() { Form1->PageControl1->setCurrentWidget(Form1->_families); }
 
-  QStringList rows(const QString& select) {
-    Query q("check");
-    q.setDatabaseName(data);
-    q.sql() << select;
-    q.prepare();
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
-      out << cells.join('|');
-    }
-    return out;
-  }
   QStringList storedFamilyIds() { return rows("select Family_id from Orchard_F order by 1"); }
 
   // The texts of one column of a data-aware grid, top to bottom.

@@ -56,10 +56,6 @@ class Multimedia : public OpenDatabase {
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  void type(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    QTest::keyClicks(e, text);
-  }
   void clickRow(int row) {
     DBGrid* g = page()->DBGrid3;
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
@@ -70,18 +66,7 @@ class Multimedia : public OpenDatabase {
 
   // Person_id|Form|File_name|Title|Note of every stored link.
   QStringList stored() {
-    Query q("check");
-    q.setDatabaseName(data);
-    q.sql() << "select Person_id, Form, File_name, Title, Note from Orchard_M order by rowid";
-    q.prepare();
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next()) {
-      QStringList cells;
-      for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
-      out << cells.join('|');
-    }
-    return out;
+    return rows("select Person_id, Form, File_name, Title, Note from Orchard_M order by rowid");
   }
 
   enum class State { Browsing, Modifying, Creating };

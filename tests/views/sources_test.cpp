@@ -42,10 +42,6 @@ class Sources : public OpenDatabase {
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
   }
-  void type(QLineEdit* e, const QString& text) {
-    e->selectAll();
-    QTest::keyClicks(e, text);
-  }
   bool editingShown() {
     auto* p = page();
     const bool edits = p->DBEdit9->isVisible() && p->DBEdit14->isVisible() && !p->DBText11->isVisible();
@@ -62,16 +58,7 @@ class Sources : public OpenDatabase {
            p->DBText10->isVisible();
   }
   // Source_id|Author of every stored source, in storage order.
-  QStringList stored() {
-    Query q("check");
-    q.setDatabaseName(data);
-    q.sql() << "select Source_id, Author, Note from Orchard_S order by rowid";
-    q.open();
-    QStringList out;
-    for (q.first(); !q.eof(); q.next())
-      out << q.field(0).asString() + "|" + q.field(1).asString() + "|" + q.field(2).asString();
-    return out;
-  }
+  QStringList stored() { return rows("select Source_id, Author, Note from Orchard_S order by rowid"); }
 };
 
 TEST_F(Sources, CreateTakesConsecutiveNumbersAndACancelledOneLeavesAGap) {

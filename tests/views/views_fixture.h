@@ -2,6 +2,7 @@
 // The main window with a small database of the test's own, opened through
 // the toolbar.
 #include <QImage>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -73,6 +74,29 @@ class OpenDatabase : public ProgramDir {
   void select(int id) {
     ASSERT_TRUE(DM->Query4->locate("Person_id", id, true)) << id;
     RefreshPedigree();
+  }
+
+  // Types into a box as the user does, replacing what it held.
+  void type(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+
+  // The rows of a statement on the database's files, each as its cells
+  // joined by "|".
+  QStringList rows(const QString& select) {
+    Query q("check");
+    q.setDatabaseName(data);
+    q.sql() << select;
+    q.prepare();
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+      QStringList cells;
+      for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
+      out << cells.join('|');
+    }
+    return out;
   }
 
   template <class W = QWidget>

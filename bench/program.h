@@ -1,0 +1,55 @@
+#pragma once
+// The program as the benchmarks that go through its windows run it: a
+// program directory installed in a scratch folder, and the offscreen
+// platform's chatter kept out of the figures.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/system.h"
+#include "shell/config.h"
+#include "store/filesets.h"
+
+namespace vdl::bench {
+
+// The offscreen platform says so each time a window asks to come forward.
+inline void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type == QtFatalMsg) std::abort();
+}
+
+// Templates, configuration file (English, `databaseDir`) and the registry
+// entry that names the program directory `root`/prog. A benchmark cannot go
+// on without them: a failure ends the process.
+inline void installProgram(const QString& root, const QString& databaseDir) {
+  auto die = [](const QString& why) {
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(1);
+  };
+  auto write = [&](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+      die("cannot write " + path);
+  };
+  const QString prog = withSeparator(root + "/prog");
+  QDir().mkpath(prog);
+  for (const auto& e : databaseFileSet())
+    if (!QFile::copy(QStringLiteral(VDL_STAGE_DIR) + QLatin1String(e.templ), prog + e.templ))
+      die(QStringLiteral("no template %1 in %2").arg(QLatin1String(e.templ), VDL_STAGE_DIR));
+  QByteArray conf(300, '\0');
+  conf[kLanguageOffset] = 'E';
+  const QByteArray dir = QDir::toNativeSeparators(databaseDir).toLocal8Bit();
+  if (dir.size() >= kDirectoryFieldSize) die("database folder name too long");
+  conf.replace(kDirectoryOffset, dir.size(), dir);
+  write(prog + "Verdanthelion.conf", conf);
+  const QString registry = root + "/registry.ini";
+  write(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
+  setRegistryFile(registry);
+}
+
+}  // namespace vdl::bench
