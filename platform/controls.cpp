@@ -70,3 +70,10 @@ void centreOnScreen(QWidget* window) {
 }
 
 }  // namespace vdl
+
+namespace vdl {
+
+WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+}  // namespace vdl

@@ -24,4 +24,13 @@ QColor buttonFace();
 // Centres a window, frame included, on the primary screen's work area.
 void centreOnScreen(QWidget* window);
 
+// The hourglass while an object of this class lives.
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 }  // namespace vdl

@@ -15,6 +15,7 @@
 #include "shell/database_commands.h"
 #include "store/backup.h"
 #include "search/duplicates.h"
+#include "search/search_page.h"
 #include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
@@ -101,7 +102,9 @@ TForm1::TForm1() {
   multimediaPage = new MultimediaPage;
   _multimedia = multimediaPage;
   PageControl1->addTab(_multimedia, QString());
-  _seek = addPage("_seek");
+  seekPage = new SeekPage;
+  _seek = seekPage;
+  PageControl1->addTab(_seek, QString());
   familiesPage = new FamiliesPage;
   _families = familiesPage;
   PageControl1->addTab(_families, QString());
@@ -116,13 +119,7 @@ TForm1::TForm1() {
   Label15 = pedigreePage->Label15;
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
-  Label72 = makeLabel(_seek, "Label72", "No database opened", 8, 8, 200, 17);
-  for (QWidget* page : {_seek}) {
-    QLabel* notice = makeLabel(page, "NotYetLabel", QString(), 0, 300, 1009, 24);
-    notice->setAlignment(Qt::AlignCenter);
-    setTextColor(notice, QColor(96, 96, 96));
-    notYetLabels_.push_back(notice);
-  }
+  Label72 = seekPage->Label72;
 
   connect(ToolButton2, &QToolButton::clicked, this, guarded(OpenDatabase));
   connect(ToolButton20, &QToolButton::clicked, this, guarded(CloseDatabase));
@@ -134,7 +131,7 @@ TForm1::TForm1() {
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
            ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
-           pedigreePage->BitBtn39})
+           pedigreePage->BitBtn39, seekPage->BitBtn1})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
@@ -183,6 +180,7 @@ void TForm1::applyNoDatabaseCommandRows() {
   ToolButton16->setEnabled(false);
   pedigreePage->BitBtn37->setEnabled(false);
   pedigreePage->BitBtn39->setEnabled(false);
+  seekPage->BitBtn5->setEnabled(false);
 }
 
 void TForm1::applyDatabaseOpenCommandRows() {
@@ -194,6 +192,7 @@ void TForm1::applyDatabaseOpenCommandRows() {
   ToolButton16->setEnabled(true);
   pedigreePage->BitBtn37->setEnabled(true);
   pedigreePage->BitBtn39->setEnabled(true);
+  seekPage->BitBtn5->setEnabled(true);
 }
 
 void TForm1::setTabButtonsEnabled(bool on) {
@@ -263,14 +262,10 @@ void TForm1::ApplyLanguage() {
   sourcesPage->applyLanguage();
   multimediaPage->applyLanguage();
   familiesPage->applyLanguage();
+  seekPage->applyLanguage();
   if (Form3) Form3->applyLanguage();
   if (Form4) Form4->applyLanguage();
 
-  for (QLabel* notice : notYetLabels_)
-    notice->setText(L("This page comes with a later version of Verdanthelion.",
-                      "Cette page viendra avec une prochaine version de Verdanthelion."));
-  Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
-                                  : L("No database opened", "Aucune base de données ouverte"));
   Label15->setText(L(QString(9, ' '), QString(10, ' ')));
 
   for (const auto& fn : languageHandlers()) fn();
@@ -310,7 +305,18 @@ void TForm1::FormShow() {
 void TForm1::PageControl1Change(int index) {
   QWidget* page = PageControl1->widget(index);
   if (!page) return;
+  QWidget* left = previousPage_;
+  previousPage_ = page;
+  // A hit clicked on the search tab becomes the pedigree shown once the
+  // tab is left.
+  if (left == _seek && page != _seek && SearchHitId > 0 && DatabaseIsOpen && DM &&
+      DM->Query4->active() && !DM->Query4->isEmpty())
+    guarded([this] {
+      vdl::RefreshPedigree();
+      multimediaPage->ShowLinkBreed();
+    })();
   markTab(page);
+  if (page == _seek) seekPage->TabShow();
   if (page == _sources) sourcesPage->TabShow();
   if (page == _pedigree) {
     setStatus(QString(), Qt::red);

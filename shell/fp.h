@@ -17,6 +17,7 @@ class PedigreePage;
 class PersonsPage;
 class SourcesPage;
 class MultimediaPage;
+class SeekPage;
 }
 class QToolBar;
 
@@ -40,10 +41,12 @@ class TForm1 : public QMainWindow {
   SourcesPage* sourcesPage;
   MultimediaPage* multimediaPage;
   FamiliesPage* familiesPage;
+  SeekPage* seekPage;
   QLabel* Label15;  // status line of the PEDIGREE tab
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
   QLabel* Label72;  // record counter of the <SEEK> tab
+  QWidget* previousPage_ = nullptr;  // the tab shown before the current one
 
   // Sets every fixed text of every window for the current language.
   void ApplyLanguage();
@@ -82,7 +85,6 @@ class TForm1 : public QMainWindow {
   QWidget* addPage(const char* name);
   void startCompanion(const QString& file);
   bool shown_ = false;
-  std::vector<QLabel*> notYetLabels_;  // on the pages still to come
 };
 
 inline TForm1* Form1 = nullptr;

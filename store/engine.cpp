@@ -138,6 +138,123 @@ int compareNoCase(void*, int n1, const void* s1, int n2, const void* s2) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// LIKE that ignores letter case beyond ASCII as well ("été" finds "Été"),
+// with SQL's two wildcards and its ESCAPE character. Accents still count.
+char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end) {
+  const unsigned c = *p++;
+  if (c < 0x80) return c;
+  int more;
+  char32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    more = 1;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    more = 2;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    more = 3;
+    cp = c & 0x07;
+  } else {
+    return 0xFFFD;
+  }
+  for (; more > 0 && p < end && (*p & 0xC0) == 0x80; --more) cp = (cp << 6) | (*p++ & 0x3F);
+  return more == 0 ? cp : 0xFFFD;
+}
+
+char32_t foldCase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return QChar::toCaseFolded(c);
+}
+
+// A pattern decoded once per statement: each item a folded character, or
+// one of the wildcards.
+struct LikePattern {
+  static constexpr char32_t kAny = 0xFFFFFFFF, kOne = 0xFFFFFFFE;
+  std::vector<char32_t> items;
+  char32_t escape;
+};
+
+LikePattern* decodePattern(const unsigned char* p, int n, char32_t escape) {
+  auto* pattern = new LikePattern;
+  pattern->escape = escape;
+  const unsigned char* end = p + n;
+  while (p < end) {
+    char32_t c = nextCodePoint(p, end);
+    if (c == escape && p < end) {
+      pattern->items.push_back(foldCase(nextCodePoint(p, end)));
+      continue;
+    }
+    if (c == '%') {
+      // Runs of '%' match as one.
+      if (pattern->items.empty() || pattern->items.back() != LikePattern::kAny)
+        pattern->items.push_back(LikePattern::kAny);
+    } else if (c == '_') {
+      pattern->items.push_back(LikePattern::kOne);
+    } else {
+      pattern->items.push_back(foldCase(c));
+    }
+  }
+  return pattern;
+}
+
+bool likeMatches(const LikePattern& pattern, const unsigned char* t, int n) {
+  const auto& items = pattern.items;
+  const size_t count = items.size();
+  const unsigned char* end = t + n;
+  size_t pi = 0;
+  size_t starItem = SIZE_MAX;
+  const unsigned char* starText = nullptr;
+  while (t < end) {
+    if (pi < count && items[pi] == LikePattern::kAny) {
+      starItem = pi++;
+      starText = t;
+      continue;
+    }
+    const unsigned char* after = t;
+    const char32_t c = nextCodePoint(after, end);
+    if (pi < count && (items[pi] == LikePattern::kOne || items[pi] == foldCase(c))) {
+      ++pi;
+      t = after;
+      continue;
+    }
+    if (starItem == SIZE_MAX) return false;
+    // Let the last '%' take one more character and try again from there.
+    pi = starItem + 1;
+    nextCodePoint(starText, end);
+    t = starText;
+  }
+  while (pi < count && items[pi] == LikePattern::kAny) ++pi;
+  return pi == count;
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  // like(pattern, text [, escape]) as SQLite calls it for "text LIKE pattern".
+  char32_t escape = 0xFFFFFFFD;  // none
+  if (argc == 3) {
+    const auto* e = sqlite3_value_text(argv[2]);
+    const int en = sqlite3_value_bytes(argv[2]);
+    if (!e) return;
+    const unsigned char* ep = e;
+    if (en == 0 || (escape = nextCodePoint(ep, e + en), ep != e + en)) {
+      sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+      return;
+    }
+  }
+  const auto* t = sqlite3_value_text(argv[1]);
+  auto* kept = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+  if (kept && kept->escape == escape) {
+    if (t) sqlite3_result_int(ctx, likeMatches(*kept, t, sqlite3_value_bytes(argv[1])));
+    return;
+  }
+  const auto* p = sqlite3_value_text(argv[0]);
+  if (!p || !t) return;  // NULL LIKE x, x LIKE NULL: NULL
+  auto* pattern = decodePattern(p, sqlite3_value_bytes(argv[0]), escape);
+  sqlite3_result_int(ctx, likeMatches(*pattern, t, sqlite3_value_bytes(argv[1])));
+  // Kept for the next rows while the pattern stays the same; SQLite may
+  // drop it at once, so it is not used after this.
+  sqlite3_set_auxdata(ctx, 0, pattern, [](void* d) { delete static_cast<LikePattern*>(d); });
+}
+
 // A file of the user's that outlives the process: after a crash, the
 // super-journal beside it tells which table journals belong to a commit.
 QString mainDatabaseFile() {
@@ -185,6 +302,9 @@ Engine::Engine() {
   if (!mainFile_.isEmpty()) removeOrphanSuperJournals(mainFile_);
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_create_collation_v2(db_, kNoCaseCollation, SQLITE_UTF8, nullptr, compareNoCase, nullptr);
+  for (int args : {2, 3})
+    sqlite3_create_function_v2(db_, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               likeFunction, nullptr, nullptr, nullptr);
   liveEngine = this;
 }
 

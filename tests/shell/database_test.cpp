@@ -15,6 +15,7 @@
 #include "dbcontrols/dbcontrols.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
+#include "search/search_page.h"
 
 namespace vdl::test {
 namespace {
@@ -572,20 +573,19 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
   click("ToolButton2");
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
            Form1->ToolButton3, Form1->ToolButton4, Form1->ToolButton16,
-           Form1->pedigreePage->BitBtn37, Form1->pedigreePage->BitBtn39}) {
+           Form1->pedigreePage->BitBtn37, Form1->pedigreePage->BitBtn39,
+           Form1->seekPage->BitBtn1}) {
     SCOPED_TRACE(b->objectName().toStdString());
+    // A page's button is pressed with its page in front.
+    for (QWidget* w = b; w; w = w->parentWidget())
+      if (Form1->PageControl1->indexOf(w) >= 0) Form1->PageControl1->setCurrentWidget(w);
     ASSERT_TRUE(b->isEnabled());
     d.answer(mbOK);
     QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
   }
-  EXPECT_EQ(d.messages().size(), 5u);
-  for (QWidget* page : {Form1->_seek}) {
-    const auto* notice = page->findChild<QLabel*>("NotYetLabel");
-    ASSERT_TRUE(notice);
-    EXPECT_EQ(notice->text(), "This page comes with a later version of Verdanthelion.");
-  }
+  EXPECT_EQ(d.messages().size(), 6u);
 }
 
 }  // namespace

@@ -455,6 +455,49 @@ TEST_F(Engine_, CaseInsensitiveLocateFoldsLettersBeyondAscii) {
   }
 }
 
+// LIKE ignores letter case beyond ASCII too; accents, wildcards and the
+// ESCAPE character behave as SQL has them.
+TEST_F(Engine_, LikeFoldsLetterCaseBeyondAscii) {
+  addBreeds({{1, "Été", "Reinette d'Été", "S"}, {2, "Straße", "50% rouge", "P"},
+             {3, "ČERVENÁ", "Gala_2", "H"}, {4, "ete", "Gala 2", "H"}, {5, "", "aaab", "?"}});
+  Query q("Query1");
+  struct Case {
+    QString where;
+    QVariant value;
+    QStringList ids;
+  } cases[] = {
+      {"Surname like :p", "été", {"1"}},
+      {"Surname like :p", "ÉTÉ", {"1"}},
+      {"Surname like :p", "ETE", {"4"}},
+      {"Surname like :p", "_t_", {"1", "4"}},
+      {"Surname like :p", "straße", {"2"}},
+      {"Surname like :p", "STRASSE", {}},
+      {"Surname like :p", "%vená", {"3"}},
+      {"Given like :p", "reinette d'%", {"1"}},
+      {"Given like :p", "%a%a%b", {"5"}},
+      {"Given like :p", "a%%b", {"5"}},
+      {"Given like :p", "gala_2", {"3", "4"}},
+      {"Given like :p escape '\\'", "gala\\_2", {"3"}},
+      {"Given like :p escape '\\'", "50\\%%", {"2"}},
+      {"Given like :p", "%", {"1", "2", "3", "4", "5"}},
+      {"Given like :p", "", {}},
+      {"Surname like :p", "", {"5"}},
+      {"Surname like :p", QVariant(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE((c.where + " " + c.value.toString()).toStdString());
+    q.close();
+    q.clearParams();
+    q.setParam("p", c.value);
+    openQuery(q, {"select * from Orchard_P", "where " + c.where, "order by 1"});
+    EXPECT_EQ(column(q, "Person_id"), c.ids);
+  }
+  q.close();
+  q.sql().clear();
+  q.sql() << "select * from Orchard_P where Given like 'a' escape 'ab'";
+  EXPECT_THROW(q.open(), EngineError);
+}
+
 // Table names reach SQL quoted: whatever the database is called, a
 // statement reads the table of that name and nothing else.
 TEST_F(Engine_, DatabaseNamesReachSqlAsOneQuotedName) {

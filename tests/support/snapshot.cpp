@@ -3,12 +3,15 @@
 //   vdl_snapshot <program dir> <marker file> <out prefix> [tab ...]
 #include <QApplication>
 #include <QFont>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "platform/dialogs.h"
 #include "platform/seams.h"
+#include "platform/settings.h"
 #include "platform/system.h"
 #include "shell/fp.h"
 
@@ -64,6 +67,22 @@ int main(int argc, char** argv) {
       QTest::qWait(100);
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->objectName() == "Form7") w->grab().save(out + "familylist.png");
+      continue;
+    }
+    if (tab == "search" || tab == "searchfr") {
+      // A search on the breed name, its first hit clicked.
+      if (tab == "searchfr") {
+        vdl::Language = 'F';
+        vdl::Form1->ApplyLanguage();
+      }
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_seek);
+      vdl::Form1->findChild<QLineEdit*>("Edit_1")->setText("G%");
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn5"), Qt::LeftButton);
+      auto* grid = vdl::Form1->findChild<QTableView*>("DBGrid1");
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->model()->index(0, 1)).center());
+      QTest::qWait(100);
+      vdl::Form1->grab().save(out + tab + ".png");
       continue;
     }
     if (tab == "help") {
