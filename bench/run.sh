@@ -22,7 +22,7 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -80,4 +80,13 @@ echo "| breeds    | doubles |      check |     SQLite | ratio |   memory |"
 echo "|-----------|---------|------------|------------|-------|----------|"
 for s in "${sizes[@]}"; do
   "$build/bench/vdl_bench_doubles" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+done
+
+# Searches through the <SEEK> tab, on each database as it stands.
+echo
+echo "Searches through the search tab (first rows painted, count shown) beside plain SQLite stepping through the same statement's rows (ms; peak memory growth in MB)"
+echo "| breeds    | search                 |     hits |    search |    SQLite | ratio |   memory |"
+echo "|-----------|------------------------|----------|-----------|-----------|-------|----------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_search" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done
