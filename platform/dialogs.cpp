@@ -154,6 +154,21 @@ QString openFileDialog(const FileDialogOptions& o, QWidget* parent) {
   return QDir::toNativeSeparators(dlg->selectedFiles().first());
 }
 
+QString saveFileDialog(const FileDialogOptions& o, QWidget* parent) {
+  if (seam::state().active)
+    return takePicked({seam::ShownFileDialog::SaveFile, o.title, o.filter, o.initialDir});
+  if (!parent) parent = QApplication::activeWindow();
+  QFileDialog dlg(parent);
+  dlg.setWindowTitle(o.title);
+  dlg.setDirectory(o.initialDir);
+  dlg.setNameFilters(qtFilters(o.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  if (!o.fileName.isEmpty()) dlg.selectFile(o.fileName);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return QDir::toNativeSeparators(dlg.selectedFiles().first());
+}
+
 QString chooseDirectory(const QString& startDir, QWidget* parent) {
   QString picked;
   if (seam::state().active) {

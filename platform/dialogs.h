@@ -43,6 +43,9 @@ struct FileDialogOptions {
 // Returns the picked path, or an empty text when the user cancelled.
 QString openFileDialog(const FileDialogOptions& options, QWidget* parent = nullptr);
 
+// Asks where to save a file; a file that exists is replaced only after the
+// dialog's own question. Returns the path, or an empty text when cancelled.
+QString saveFileDialog(const FileDialogOptions& options, QWidget* parent = nullptr);
 // Lets the user pick or type a folder; a typed folder that does not exist is
 // created after a confirmation. Returns the folder without a trailing
 // separator, or an empty text when cancelled.

@@ -24,7 +24,7 @@ struct ShownMessage {
 };
 
 struct ShownFileDialog {
-  enum Kind { OpenFile, Directory } kind;
+  enum Kind { OpenFile, Directory, SaveFile } kind;
   QString title;
   QString filter;
   QString initialDir;

@@ -16,6 +16,9 @@
 #include "store/backup.h"
 #include "search/duplicates.h"
 #include "search/search_page.h"
+#include "reports/printouts.h"
+#include "reports/search_report.h"
+#include "dbcontrols/dbcontrols.h"
 #include "store/notifier.h"
 #include "store/fs5.h"
 #include "views/pedigree_page.h"
@@ -130,10 +133,12 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
-           pedigreePage->BitBtn39, seekPage->BitBtn1})
+           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn39})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
+  connect(pedigreePage->BitBtn37, &QPushButton::clicked, this, guarded(PrintBreedSheet));
+  connect(sourcesPage->BitBtn7, &QPushButton::clicked, this, guarded(PrintSourcesList));
+  connect(seekPage->BitBtn1, &QPushButton::clicked, this, guarded([this] { PreviewSearchResults(); }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -370,6 +375,15 @@ void TForm1::ToolButton11Click() {
 
 void TForm1::ToolButton10Click() { close(); }
 
+void TForm1::PreviewSearchResults() {
+  // The rows the result grid shows; none once the tab has emptied it.
+  DataSet* rows = seekPage->DBGrid1->dataSource() ? DM->Query1 : nullptr;
+  if (!TQuickReport1(rows).preview())
+    messageBox(MsgKind::Information,
+               L("There is no record to preview.", "Il n'y a aucun enregistrement à visualiser."),
+               mbOK);
+}
+
 void NotYetAvailable() {
   messageBox(MsgKind::Information,
              L("This command comes with a later version of Verdanthelion.",
@@ -389,6 +403,8 @@ void CreateForms() {
   Form4 = new TForm4;
   Form6 = new TForm6;
   Form7 = new TForm7;
+  QObject::connect(Form7->BitBtn1, &QPushButton::clicked, Form7,
+                   guarded([] { PrintFamilyList(*Form7->SG1); }));
   Form9 = new TForm9;
 }
 

@@ -74,6 +74,7 @@ class TForm1 : public QMainWindow {
   void ToolButton8Click();   // calendar
   void ToolButton11Click();  // help
   void ToolButton10Click();  // quit
+  void PreviewSearchResults();  // BitBtn1 of the <SEEK> tab
   void PageControl1Change(int index);
 
  protected:

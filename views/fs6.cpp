@@ -131,7 +131,6 @@ TForm7::TForm7() : QWidget(nullptr) {
   Label2 = makeLabel(this, "Label2", QString(), 8, 560, 300, 20);
   BitBtn1 = makeButton(this, "BitBtn1", "Print", 490, 556, 105, 30, "btn_print");
   BitBtn2 = makeButton(this, "BitBtn2", "Close", 607, 556, 105, 30, "btn_cancel");
-  connect(BitBtn1, &QPushButton::clicked, this, guarded([this] { BitBtn1Click(); }));
   connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
   applyLanguage();
 }
@@ -192,16 +191,6 @@ void TForm7::ShowFamilyList() {
   ProgressBar2->hide();
 }
 
-void TForm7::BitBtn1Click() { PrintFamilyList(); }
-
 void TForm7::BitBtn2Click() { hide(); }
-
-void PrintFamilyList() {
-  messageBox(MsgKind::Information,
-             L("Printing the family list comes with a later version of Verdanthelion.",
-               "L'impression de la liste des familles viendra avec une prochaine version de "
-               "Verdanthelion."),
-             mbOK);
-}
 
 }  // namespace vdl

@@ -52,7 +52,6 @@ class TForm7 : public QWidget {
   // Shows the window and fills the grid with every family of the open
   // database.
   void ShowFamilyList();
-  void BitBtn1Click();
   void BitBtn2Click();
 };
 
@@ -60,8 +59,5 @@ inline TForm7* Form7 = nullptr;
 
 // Rows the family list filled last time, blanked before the next filling.
 inline int FamilyListRowCount = 0;
-
-// Prints the family list as the grid of Form7 holds it.
-void PrintFamilyList();
 
 }  // namespace vdl

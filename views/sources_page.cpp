@@ -106,7 +106,6 @@ SourcesPage::SourcesPage(QWidget* parent) : QWidget(parent) {
   connect(BitBtn30, &QPushButton::clicked, this, guarded([this] { BitBtn30Click(); }));
   connect(BitBtn31, &QPushButton::clicked, this, guarded([this] { BitBtn31Click(); }));
   connect(BitBtn17, &QPushButton::clicked, this, guarded([this] { BitBtn17Click(); }));
-  connect(BitBtn7, &QPushButton::clicked, this, guarded([this] { BitBtn7Click(); }));
   // An edit in progress ends with the database: nothing is written to it.
   connect(&notifier(), &Notifier::databaseClosing, this, [this] {
     if (sourcesOpen()) DM->Table5->cancel();
@@ -226,13 +225,6 @@ void SourcesPage::BitBtn17Click() {
   if (answer != mbYes) return;
   DM->Table5->deleteRecord();
   setBrowsing();
-}
-
-void SourcesPage::BitBtn7Click() {
-  messageBox(MsgKind::Information,
-             L("Printing the sources comes with a later version of Verdanthelion.",
-               "L'impression des sources viendra avec une prochaine version de Verdanthelion."),
-             mbOK);
 }
 
 }  // namespace vdl

@@ -44,7 +44,6 @@ class SourcesPage : public QWidget {
   void BitBtn30Click();  // Validation
   void BitBtn31Click();  // Cancel
   void BitBtn17Click();  // Delete
-  void BitBtn7Click();   // Print all sources
 
  private:
   void setBrowsing();

@@ -85,6 +85,22 @@ int main(int argc, char** argv) {
       vdl::Form1->grab().save(out + tab + ".png");
       continue;
     }
+    if (tab == "report") {
+      // The preview of a search on every breed, and its PDF.
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_seek);
+      vdl::Form1->findChild<QLineEdit*>("Edit_1")->setText("%");
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn5"), Qt::LeftButton);
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn1"), Qt::LeftButton);
+      QTest::qWait(100);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "ReportPreview") {
+          w->grab().save(out + "report.png");
+          seam.pickedPaths.push_back(out + "report.pdf");
+          QTest::mouseClick(w->findChild<QWidget*>("pdfButton"), Qt::LeftButton);
+          w->close();
+        }
+      continue;
+    }
     if (tab == "help") {
       seam.active = false;
       vdl::showHelp(prog + "Verdanthelion.hlp");

@@ -291,24 +291,6 @@ TEST_F(Families, ListWindowOfAnEmptyFamiliesTable) {
   EXPECT_EQ(Form7->SG1->cell(0, 1), "");
 }
 
-TEST_F(Families, PrintSaysPrintingComesLater) {
-  openWith(kBreeds, {{1, 0, 0}});
-  QTest::mouseClick(page()->BitBtn36, Qt::LeftButton);
-  const std::pair<char, QString> texts[] = {
-      {'E', "Printing the family list comes with a later version of Verdanthelion."},
-      {'F', "L'impression de la liste des familles viendra avec une prochaine version de "
-            "Verdanthelion."}};
-  for (const auto& [language, text] : texts) {
-    Language = language;
-    ScriptedDialogs d;
-    d.answer(mbOK);
-    QTest::mouseClick(Form7->BitBtn1, Qt::LeftButton);
-    ASSERT_EQ(d.messages().size(), 1u);
-    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
-    EXPECT_EQ(d.lastMessage().text, text);
-  }
-}
-
 // ------------------------------------------------------------------ texts
 
 TEST_F(Families, TextsInBothLanguages) {

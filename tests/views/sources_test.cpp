@@ -148,26 +148,24 @@ TEST_F(Sources, ClosingTheDatabaseEndsTheEdit) {
   EXPECT_FALSE(page()->BitBtn18->isEnabled());
 }
 
-TEST_F(Sources, TextsInBothLanguagesAndPrintingSaysItComesLater) {
+TEST_F(Sources, TextsInBothLanguages) {
   openWith({{1, "Brooks"}});
   struct Texts {
     char language;
     QStringList labels, grid, buttons;
-    QString printHint, print;
+    QString printHint;
   };
   const Texts languages[] = {
       {'E',
        {"Source id", "Author", "Publication", "Repository", "Text", "Abbreviation", "Title", "Note"},
        {"Source id", "Author", "Publication", "Repository", "Text", "Abbreviation", "Title", "Note"},
        {"Modify", "Create", "Delete"},
-       "Print all sources",
-       "Printing the sources comes with a later version of Verdanthelion."},
+       "Print all sources"},
       {'F',
        {"ID source", "Auteur", "Publication", "Conservatoire", "Texte", "Abréviation", "Titre", "Note"},
        {"Id Source", "Auteur", "Publication", "Conservatoire", "Texte", "Abréviation", "Titre", "Note"},
        {"Modifier", "Créer", "Détruire"},
-       "Imprimer les sources",
-       "L'impression des sources viendra avec une prochaine version de Verdanthelion."},
+       "Imprimer les sources"},
   };
   for (const Texts& t : languages) {
     SCOPED_TRACE(t.language);
@@ -185,10 +183,6 @@ TEST_F(Sources, TextsInBothLanguagesAndPrintingSaysItComesLater) {
     EXPECT_EQ(grid, t.grid);
     EXPECT_EQ(QStringList({p->BitBtn16->text(), p->BitBtn18->text(), p->BitBtn17->text()}), t.buttons);
     EXPECT_EQ(p->BitBtn7->toolTip(), t.printHint);
-    ScriptedDialogs d;
-    d.answer(mbOK);
-    press(p->BitBtn7);
-    EXPECT_EQ(d.lastMessage().text, t.print);
   }
 }
 

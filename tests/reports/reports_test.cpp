@@ -1,0 +1,315 @@
+// The printouts through the buttons that start them, read back from the
+// recording printer; the search report through its preview window and the
+// PDF it saves, read with pdftotext.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include "dbcontrols/dbcontrols.h"
+#include "platform/printer.h"
+#include "reports/preview.h"
+#include "reports/search_report.h"
+#include "search/search_page.h"
+#include "views/families_page.h"
+#include "views/fs6.h"
+#include "views/pedigree_page.h"
+#include "views/sources_page.h"
+#include "tests/views/views_fixture.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vdl::test {
+namespace {
+
+class Reports : public OpenDatabase {
+ protected:
+  void exec(const QString& sql) {
+    Query q("exec");
+    q.setDatabaseName(data);
+    q.sql() << sql;
+    q.execSql();
+  }
+
+  // Closes and opens the database again, so that the breed list reads
+  // what was written behind its back.
+  void reopen() {
+    ScriptedDialogs quiet;
+    QTest::mouseClick(Form1->ToolButton20, Qt::LeftButton);
+    quiet.pick(data + "Orchard.vdl");
+    QTest::mouseClick(Form1->ToolButton2, Qt::LeftButton);
+    ASSERT_TRUE(DatabaseIsOpen);
+  }
+
+  // Presses `button` with its page in front and returns what was printed.
+  std::shared_ptr<PrintedDocument> printWith(QAbstractButton* button) {
+    for (QWidget* w = button; w; w = w->parentWidget())
+      if (Form1->PageControl1->indexOf(w) >= 0) Form1->PageControl1->setCurrentWidget(w);
+    ScriptedDialogs d;
+    d.print({seam::PrintAnswer::Record, {}});
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(d.state().printed.size(), 1u);
+    if (d.state().printed.empty()) return std::make_shared<PrintedDocument>();
+    auto doc = d.state().printed.back();
+    EXPECT_TRUE(doc->ended);
+    return doc;
+  }
+
+  static std::vector<const PrintedText*> textsAt(const PrintedDocument& doc, int x, int y,
+                                                 int page = 1) {
+    std::vector<const PrintedText*> out;
+    for (const auto& t : doc.texts)
+      if (t.page == page && t.pos == QPoint(x, y)) out.push_back(&t);
+    return out;
+  }
+  static QString textAt(const PrintedDocument& doc, int x, int y, int page = 1) {
+    const auto found = textsAt(doc, x, y, page);
+    return found.size() == 1 ? found.front()->text : QStringLiteral("<%1 texts>").arg(found.size());
+  }
+  // The y of each full-width line of pen width `width`, in order.
+  static std::vector<int> linesOf(const PrintedDocument& doc, int width, int page = 1) {
+    std::vector<int> ys;
+    for (const auto& l : doc.lines)
+      if (l.page == page && l.pen.width == width && l.from.x() == 50 && l.to.x() == 2400)
+        ys.push_back(l.from.y());
+    return ys;
+  }
+};
+
+TEST_F(Reports, BreedSheetRowsNoteOffspringAndLinks) {
+  open(
+      {
+          {1, "Golden Delicious", "Golden", "H", 10, 0, 3, "1914", "USA", "upright", "yellow"},
+          {3, "Grimes Golden", "Grimes", "P"},
+          {4, "Gala", "GALA", "H", 0, 1, 0, "1965", "New Zealand"},
+          {5, "Bare", "NOTE", "H"},
+      },
+      {{10, 0, 3}});
+  exec("update Orchard_P set Note = '" + QString(100, 'a') + QString(100, 'b') + QString(50, 'c') +
+       "', Ssn = 'A. H. Mullins' where Person_id = 1");
+  exec("insert into Orchard_M (Person_id, Form, File_name, Title) values (1, 'jpg', 'golden.jpg', 'Fruit')");
+  reopen();
+
+  struct Case {
+    const char* what;
+    char language;
+    int breed;
+    std::vector<std::tuple<int, int, QString>> texts;  // x, y, text on page 1
+    std::vector<int> thick;                              // y of the thick lines
+  };
+  const Case cases[] = {
+      {"a note in three pieces, one offspring, one link",
+       'E',
+       1,
+       {{50, 20, "Breed id : "}, {380, 20, "1"}, {50, 80, "Designator : "}, {380, 80, "Golden"},
+        {50, 860, "Breeder : "}, {380, 860, "A. H. Mullins"}, {50, 980, "Famc : "}, {380, 980, "10"},
+        {50, 1580, "Pollen id : "}, {380, 1580, "0"}, {600, 1580, "   "},
+        {50, 1640, "Seed id : "}, {380, 1640, "3"}, {600, 1640, "grimes golden   GRIMES"},
+        {50, 1760, "Note : "}, {380, 1760, QString(100, 'a')}, {380, 1820, QString(100, 'b')},
+        {380, 1880, QString(50, 'c')},
+        // u = 2000: offspring titles at u + 60, the one child at u + 180.
+        {50, 2060, "OFFSPRING"}, {2000, 2060, "FRUIT COLOR"}, {50, 2180, "Gala"},
+        {500, 2180, "1965"}, {900, 2180, "New Zealand"},
+        // u = 2000 + 120 + 120 = 2240: links.
+        {50, 2300, "MULTIMEDIA"}, {350, 2300, "FILE NAME"}, {50, 2420, "jpg"},
+        {350, 2420, "golden.jpg"}, {1100, 2420, "Fruit"}},
+       {2000, 2240, 2480}},
+      {"no note, no offspring, no link, in French",
+       'F',
+       5,
+       {{50, 20, "ID personne : "}, {50, 80, "Nom : "}, {50, 560, "Date décés : "},
+        {50, 1220, "Date de résidence : "}, {50, 1580, "ID père : "}, {380, 1580, "0"},
+        {600, 1580, "   "}, {50, 1760, "Note : "}, {50, 1880, "ENFANT"}, {1600, 1880, "DÉCES"},
+        {50, 2060, "MULTIMEDIA"}, {350, 2060, "FICHIER"}, {1100, 2060, "TITRE"}},
+       {1820, 2000, 2180}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Language = c.language;
+    select(c.breed);
+    auto doc = printWith(Form1->pedigreePage->BitBtn37);
+    for (const auto& [x, y, text] : c.texts) EXPECT_EQ(textAt(*doc, x, y), text) << x << "," << y;
+    EXPECT_EQ(linesOf(*doc, 6), c.thick);
+    EXPECT_EQ(linesOf(*doc, 1).front(), 1700);
+    EXPECT_EQ(doc->pages, 1);
+  }
+  Language = 'E';
+}
+
+TEST_F(Reports, BreedSheetGoesOnToNewPagesForManyOffspring) {
+  std::vector<Breed> breeds = {{1, "Father", "MANY", "S"}};
+  for (int i = 0; i < 150; ++i)
+    breeds.push_back({100 + i, QString("Child %1").arg(i + 1, 3, 10, QChar('0')), "KIDS", "H", 0, 1});
+  open(breeds, {});
+  select(1);
+  auto doc = printWith(Form1->pedigreePage->BitBtn37);
+  ASSERT_GT(doc->pages, 1);
+  // Every child once, none below the sheet, in order from page to page.
+  int lastPage = 1, lastY = 0;
+  for (int i = 1; i <= 150; ++i) {
+    const QString name = QString("Child %1").arg(i, 3, 10, QChar('0'));
+    const PrintedText* t = doc->findText(name);
+    ASSERT_TRUE(t) << name.toStdString();
+    EXPECT_LE(t->pos.y() + 60, kA4Height) << name.toStdString();
+    EXPECT_TRUE(t->page > lastPage || (t->page == lastPage && t->pos.y() > lastY)) << name.toStdString();
+    lastPage = t->page;
+    lastY = t->pos.y();
+  }
+  // The first child that does not fit starts the second page near its top.
+  EXPECT_EQ(doc->findText("Child 025")->page, 1);
+  EXPECT_EQ(doc->findText("Child 026")->page, 2);
+  EXPECT_EQ(doc->findText("Child 026")->pos.y(), 80);
+  EXPECT_EQ(doc->findText("MULTIMEDIA")->page, doc->pages);
+}
+
+TEST_F(Reports, SourcesListEmptyAndFilled) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  {
+    auto doc = printWith(Form1->sourcesPage->BitBtn7);
+    EXPECT_EQ(textAt(*doc, 50, 80), "Source id");
+    EXPECT_EQ(textAt(*doc, 1850, 80), "Title");
+    EXPECT_EQ(linesOf(*doc, 1), std::vector<int>{160});
+    EXPECT_EQ(linesOf(*doc, 6), std::vector<int>{220});
+  }
+  {
+    // A cancelled print dialog prints nothing.
+    ScriptedDialogs d;
+    d.print({seam::PrintAnswer::Cancel, {}});
+    QTest::mouseClick(Form1->sourcesPage->BitBtn7, Qt::LeftButton);
+    EXPECT_TRUE(d.state().printed.empty());
+    EXPECT_TRUE(d.messages().empty());
+  }
+  exec("insert into Orchard_S (Source_id, Author, Title) values (7, 'Beach', 'The apples of New York')");
+  exec("insert into Orchard_S (Source_id, Author, Texte) values (8, 'Morgan', 'Book of apples')");
+  Language = 'F';
+  auto doc = printWith(Form1->sourcesPage->BitBtn7);
+  Language = 'E';
+  EXPECT_EQ(textAt(*doc, 550, 80), "Publication");
+  EXPECT_EQ(textAt(*doc, 850, 80), "Conservatoire");
+  EXPECT_EQ(textAt(*doc, 50, 220), "7");
+  EXPECT_EQ(textAt(*doc, 250, 220), "Beach");
+  EXPECT_EQ(textAt(*doc, 1850, 220), "The apples of New York");
+  EXPECT_EQ(textAt(*doc, 50, 280), "8");
+  EXPECT_EQ(textAt(*doc, 1150, 280), "Book of apples");
+  EXPECT_EQ(linesOf(*doc, 6), std::vector<int>{340});
+}
+
+TEST_F(Reports, FamilyListSixtyRowsAPageThenTheTitle) {
+  std::vector<Breed> breeds = {{1, "Pollen", "P", "S"}, {2, "Seed", "S", "P"}};
+  std::vector<std::tuple<int, int, int>> families;
+  for (int i = 1; i <= 61; ++i) families.emplace_back(i, 1, 2);
+  open(breeds, families);
+  Form1->PageControl1->setCurrentWidget(Form1->_families);
+  QTest::mouseClick(Form1->familiesPage->BitBtn36, Qt::LeftButton);
+  ASSERT_EQ(Form7->SG1->rowCount(), 62);
+  auto doc = printWith(Form7->BitBtn1);
+  EXPECT_EQ(doc->pages, 2);
+  ASSERT_EQ(doc->polygons.size(), 1u);
+  EXPECT_EQ(doc->polygons[0].fill, QColor(255, 255, 0));
+  EXPECT_EQ(doc->polygons[0].page, 1);
+  EXPECT_EQ(textAt(*doc, 50, 20), Form7->SG1->cell(0, 0));
+  EXPECT_EQ(textAt(*doc, 50, 80), Form7->SG1->cell(0, 1));
+  EXPECT_EQ(textAt(*doc, 350, 80 + 59 * 60), Form7->SG1->cell(1, 60));
+  EXPECT_EQ(textAt(*doc, 50, 80, 2), Form7->SG1->cell(0, 61));
+  const PrintedText* title = doc->findText("Orchard", 2);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->pos, QPoint(50, 260));
+  EXPECT_EQ(title->font.color, QColor(Qt::red));
+  EXPECT_TRUE(title->font.bold());
+}
+
+class SearchReport : public Reports {
+ protected:
+  void SetUp() override {
+    Reports::SetUp();
+    std::vector<Breed> breeds;
+    for (int i = 1; i <= 30; ++i)
+      breeds.push_back({i, QString("Variety%1").arg(i, 2, 10, QChar('0')), "ORCHARD", "H", 5, 0, 0,
+                        QString::number(1900 + i), "France", "spreading", "red"});
+    open(breeds, {});
+    Form1->PageControl1->setCurrentWidget(Form1->_seek);
+  }
+
+  ReportPreview* previewWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible()) return p;
+    return nullptr;
+  }
+
+  static QString pdfText(const QString& pdf, int page) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
+};
+
+TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
+  Form1->seekPage->findChild<QLineEdit*>("Edit_1")->setText("Variety%");
+  QTest::mouseClick(Form1->seekPage->BitBtn5, Qt::LeftButton);
+  ASSERT_EQ(Form1->seekPage->Label49->text(), "30");
+  ScriptedDialogs d;
+  QTest::mouseClick(Form1->seekPage->BitBtn1, Qt::LeftButton);
+  ReportPreview* preview = previewWindow();
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->pageLabel->text(), "Page 1 of 2");
+  EXPECT_FALSE(preview->priorPage->isEnabled());
+  QTest::mouseClick(preview->nextPage, Qt::LeftButton);
+  EXPECT_EQ(preview->pageLabel->text(), "Page 2 of 2");
+  EXPECT_FALSE(preview->nextPage->isEnabled());
+  const QSize before = preview->pageImage().size();
+  QTest::mouseClick(preview->zoomIn, Qt::LeftButton);
+  EXPECT_GT(preview->pageImage().width(), before.width());
+  // The column header band is aqua on the page shown.
+  const QImage& page = preview->pageImage();
+  const double s = preview->zoom();
+  EXPECT_EQ(page.pixelColor(int(200 * s), int(180 * s)), QColor(0, 255, 255));
+
+  const QString pdf = data + "hits.pdf";
+  d.pick(pdf);
+  QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
+  ASSERT_TRUE(QFileInfo::exists(pdf));
+  EXPECT_FALSE(QFileInfo::exists(pdf + ".part"));
+  QTest::mouseClick(preview->closeButton, Qt::LeftButton);
+  QApplication::processEvents();
+
+  const QString one = pdfText(pdf, 1), two = pdfText(pdf, 2);
+  EXPECT_TRUE(one.contains("Breeding"));
+  EXPECT_TRUE(one.contains(QDate::currentDate().toString("dd/MM/yyyy")));
+  for (const char* label : {"Variety", "Designator", "Growth habit", "Fruit color", "Season"})
+    EXPECT_TRUE(one.contains(label) && two.contains(label)) << label << ": headers on every page";
+  const int firstPageRows = TQuickReport1::rowsOnFirstPage();
+  for (int i = 1; i <= 30; ++i) {
+    const QString name = QString("Variety%1").arg(i, 2, 10, QChar('0'));
+    EXPECT_TRUE((i <= firstPageRows ? one : two).contains(name)) << name.toStdString();
+    EXPECT_FALSE((i <= firstPageRows ? two : one).contains(name)) << name.toStdString();
+  }
+  EXPECT_TRUE(one.contains("spreading"));
+  EXPECT_FALSE(two.contains("Breeding")) << "the title band is on the first page only";
+  EXPECT_TRUE(one.trimmed().endsWith("1"));
+  EXPECT_TRUE(two.trimmed().endsWith("2")) << "the page number on the last page too";
+}
+
+TEST_F(SearchReport, NothingToPreviewSaysSo) {
+  for (const char* search : {"none%", ""}) {
+    SCOPED_TRACE(search);
+    ScriptedDialogs d;
+    if (*search) {
+      Form1->seekPage->findChild<QLineEdit*>("Edit_1")->setText(search);
+      QTest::mouseClick(Form1->seekPage->BitBtn5, Qt::LeftButton);
+    } else {
+      // Back on the tab the grid is empty, whatever the query last held.
+      Form1->PageControl1->setCurrentWidget(Form1->_pedigree);
+      Form1->PageControl1->setCurrentWidget(Form1->_seek);
+    }
+    d.answer(mbOK);
+    QTest::mouseClick(Form1->seekPage->BitBtn1, Qt::LeftButton);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text, "There is no record to preview.");
+    EXPECT_FALSE(previewWindow());
+  }
+}
+
+}  // namespace
+}  // namespace vdl::test
