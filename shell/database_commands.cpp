@@ -98,6 +98,7 @@ void openPickedDatabase() {
 
   // The list is in designator order after an open: its title is lime.
   MarkSortTitles(QStringLiteral("Surname"));
+  Form1->pedigreePage->hideCounters();
   Form1->pedigreePage->DBGrid4->show();
   Form1->pedigreePage->DBMemo1->show();
 

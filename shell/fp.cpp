@@ -17,6 +17,7 @@
 #include "search/duplicates.h"
 #include "search/search_page.h"
 #include "reports/printouts.h"
+#include "exchange/workbook_exchange.h"
 #include "reports/search_report.h"
 #include "dbcontrols/dbcontrols.h"
 #include "store/notifier.h"
@@ -133,9 +134,16 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn39})
+           ToolButton16, pedigreePage->BitBtn39})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
+  connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ExportWorkbook(exchangeWindow()); }));
+  connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ImportWorkbook(exchangeWindow()); }));
+  // The one abort button of the long commands.
+  connect(pedigreePage->BitBtn34, &QPushButton::clicked, this, [] {
+    ExportAbortRequested = true;
+    ImportAbortRequested = true;
+  });
   connect(pedigreePage->BitBtn37, &QPushButton::clicked, this, guarded(PrintBreedSheet));
   connect(sourcesPage->BitBtn7, &QPushButton::clicked, this, guarded(PrintSourcesList));
   connect(seekPage->BitBtn1, &QPushButton::clicked, this, guarded([this] { PreviewSearchResults(); }));
@@ -374,6 +382,14 @@ void TForm1::ToolButton11Click() {
 }
 
 void TForm1::ToolButton10Click() { close(); }
+
+ExchangeWindow TForm1::exchangeWindow() {
+  ExchangeWindow w;
+  w.setDatabaseTabsVisible = [this](bool on) { setDatabaseTabsVisible(on); };
+  w.closeDatabase = [] { CloseDatabase(); };
+  w.showPedigreePage = [this] { PageControl1->setCurrentWidget(_pedigree); };
+  return w;
+}
 
 void TForm1::PreviewSearchResults() {
   // The rows the result grid shows; none once the tab has emptied it.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -228,6 +229,26 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   BitBtn34 = makeButton(this, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
   BitBtn34->hide();
 
+  // Counters of the long commands, over the breed list while they run.
+  const std::tuple<QLabel**, const char*, QLineEdit**, const char*> counters[] = {
+      {&Label3, "Label3", &Edit10, "Edit10"}, {&Label4, "Label4", &Edit9, "Edit9"},
+      {&Label5, "Label5", &Edit11, "Edit11"}, {&Label6, "Label6", &Edit12, "Edit12"},
+      {&Label7, "Label7", &Edit13, "Edit13"}};
+  int row = 0;
+  for (const auto& [label, labelName, box, boxName] : counters) {
+    *label = makeLabel(this, labelName, QString(), 12, 24 + 34 * row + 3, 172, 17);
+    setBackground(*label, Qt::white);
+    (*label)->setAutoFillBackground(true);
+    *box = new QLineEdit(this);
+    (*box)->setObjectName(boxName);
+    (*box)->setGeometry(188, 24 + 34 * row, 72, 23);
+    (*box)->setReadOnly(true);
+    (*box)->setAlignment(Qt::AlignRight);
+    (*label)->hide();
+    (*box)->hide();
+    ++row;
+  }
+
   const std::pair<ClickLabel*, int*> jumps[] = {
       {Label37, &PedigreeFatherId},      {Label40, &PedigreeMotherId},
       {Label25, &PaternalGrandfatherId}, {Label28, &PaternalGrandmotherId},
@@ -270,6 +291,11 @@ void PedigreePage::applyLanguage() {
   Image3->setToolTip(L("Click one of the lines above to jump to a offspring",
                        "Cliquer une des lignes ci-dessus pour sauter à l'enfant"));
   BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
+  Label3->setText(L("Number of families", "Nombre de familles"));
+  Label4->setText(L("Number of breeds", "Nombre de personnes"));
+  Label5->setText(L("Number of events", "Nombre d'événements"));
+  Label6->setText(L("Number of sources", "Nombre de sources"));
+  Label7->setText(L("Number of repositories", "Nombre de conservatoires"));
   BitBtn37->setToolTip(L("Print selected breed", "Imprimer la personne selectionnée"));
   BitBtn39->setToolTip(L("Genealogy tree type 2", "Arbre généalogique type 2"));
 }
@@ -357,6 +383,12 @@ void PedigreePage::Refresh() {
   Label43->setCursor(Label43->text() == kBlank ? Qt::ArrowCursor : Qt::WhatsThisCursor);
   Image3->setVisible(OffspringCount > 0);
   emit notifier().currentBreedChanged();
+}
+
+void PedigreePage::hideCounters() {
+  for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label4, Label5, Label6, Label7, Edit9,
+                                                    Edit10, Edit11, Edit12, Edit13})
+    w->hide();
 }
 
 void PedigreePage::clearPedigree() {

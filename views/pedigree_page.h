@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -57,10 +58,15 @@ class PedigreePage : public QWidget {
   QLabel* Label15;
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
+  // Counters of the workbook exchange and the site, hidden between runs.
+  QLabel *Label3, *Label4, *Label5, *Label6, *Label7;
+  QLineEdit *Edit10, *Edit9, *Edit11, *Edit12, *Edit13;
 
   void applyLanguage();
   // Binds the controls to the data module once it exists.
   void bindData();
+  // Hides the counters and brings back the breed list and the note.
+  void hideCounters();
   // Recomputes the whole view from the selected breed.
   void Refresh();
   // Empties the parents' and grandparents' panels and the picture.

@@ -85,6 +85,24 @@ int main(int argc, char** argv) {
       vdl::Form1->grab().save(out + tab + ".png");
       continue;
     }
+    if (tab == "sheets") {
+      // The breed sheet of the selected breed, the sources and the family
+      // list, each printed to a PDF.
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "sheet.pdf"});
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn37"), Qt::LeftButton);
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_sources);
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "sources.pdf"});
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn7"), Qt::LeftButton);
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_families);
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn36"), Qt::LeftButton);
+      QTest::qWait(200);
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "Form7") {
+          seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "families.pdf"});
+          QTest::mouseClick(w->findChild<QWidget*>("BitBtn1"), Qt::LeftButton);
+        }
+      continue;
+    }
     if (tab == "report") {
       // The preview of a search on every breed, and its PDF.
       vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_seek);

@@ -1,0 +1,628 @@
+#include "exchange/workbook_exchange.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "dbcontrols/dbcontrols.h"
+#include "exchange/workbook.h"
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+#include "store/dm.h"
+#include "store/filesets.h"
+#include "store/session.h"
+#include "views/fs6.h"
+#include "views/pedigree_page.h"
+
+namespace vdl {
+
+namespace {
+
+enum class Kind { Integer, Text };
+
+struct Column {
+  const char* header;
+  const char* field;
+  Kind kind;
+};
+
+struct SheetLayout {
+  int position;  // 1 to 6
+  const char* table;  // suffix of the table's file
+  std::vector<Column> columns;
+};
+
+using K = Kind;
+
+const SheetLayout kBreeds{
+    1,
+    "_P",
+    {{"Breed id", "Person_id", K::Integer},   {"Designator", "Surname", K::Text},
+     {"Variety", "Given", K::Text},           {"Species", "Prefix", K::Text},
+     {"Clone", "Suffix", K::Text},            {"Alias", "Nickname", K::Text},
+     {"Sex", "Sex", K::Text},                 {"Year", "Birth_date", K::Text},
+     {"Country", "Birth_place", K::Text},     {"Growth habit", "Death_date", K::Text},
+     {"Fruit color", "Death_place", K::Text}, {"Fruit size", "Burial_date", K::Text},
+     {"Vigor", "Burial_place", K::Text},      {"Season", "Afn", K::Text},
+     {"Breeder", "Ssn", K::Text},             {"Bud break", "Reference", K::Text},
+     {"Famc", "Famc", K::Integer},            {"Change date", "Change_date", K::Text},
+     {"Description", "Description", K::Text}, {"Main uses", "Residence", K::Text},
+     {"Hardiness", "Resid_date", K::Text},    {"Comment", "Resid_place", K::Text},
+     {"Note", "Note", K::Text},               {"Source", "Source", K::Text},
+     {"Form object", "Form_objet", K::Text},  {"File object", "File_objet", K::Text},
+     {"Title object", "Title_objet", K::Text}, {"Pollen id", "Father_id", K::Integer},
+     {"Seed id", "Mother_id", K::Integer}}};
+
+const SheetLayout kEvents{2,
+                          "_E",
+                          {{"Breed id", "Person_id", K::Integer},
+                           {"Event", "Event", K::Text},
+                           {"Date", "Date", K::Text},
+                           {"Place", "Place", K::Text},
+                           {"Note", "Note", K::Text},
+                           {"Source", "Source", K::Text},
+                           {"Spouse id", "Spouse", K::Integer},
+                           {"Text", "Libelle", K::Text}}};
+
+const SheetLayout kFamilies{3,
+                            "_F",
+                            {{"Family id", "Family_id", K::Integer},
+                             {"Pollen id", "Husband_id", K::Integer},
+                             {"Seed id", "Wife_id", K::Integer},
+                             {"Note", "Note", K::Text}}};
+
+const SheetLayout kMultimedia{4,
+                              "_M",
+                              {{"Breed id", "Person_id", K::Integer},
+                               {"Form", "Form", K::Text},
+                               {"File_name", "File_name", K::Text},
+                               {"Title", "Title", K::Text},
+                               {"Note", "Note", K::Text}}};
+
+const SheetLayout kSources{5,
+                           "_S",
+                           {{"Source id", "Source_id", K::Integer},
+                            {"Author", "Author", K::Text},
+                            {"Publication", "Publication", K::Text},
+                            {"Repository", "Repository", K::Text},
+                            {"Texte", "Texte", K::Text},
+                            {"Abbreviation", "Abbreviation", K::Text},
+                            {"Title", "Title", K::Text},
+                            {"Note", "Note", K::Text}}};
+
+const SheetLayout kRepositories{6,
+                                "_R",
+                                {{"Repository id", "Repository_id", K::Integer},
+                                 {"Name", "Name", K::Text},
+                                 {"Address", "Address", K::Text},
+                                 {"Phone", "Phone", K::Text}}};
+
+QString tr(const char* english, const char* french) {
+  return L(QString::fromUtf8(english), QString::fromUtf8(french));
+}
+
+PedigreePage& page() { return *PedigreeView; }
+
+// Repaints and lets the abort button be pressed, at most every 40 ms: a
+// pump for each of 65,535 rows would cost more than the rows.
+class Pump {
+ public:
+  Pump() { clock_.start(); }
+  void operator()(bool now = false) {
+    if (now || clock_.elapsed() >= 40) {
+      processMessages();
+      clock_.restart();
+    }
+  }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+// The bar rises one step per whole percent of the sheet.
+class Percent {
+ public:
+  void start() {
+    last_ = 0;
+    page().ProgressBar1->setValue(0);
+  }
+  void reached(qint64 done, qint64 of, Pump& pump) {
+    if (of <= 0) return;
+    const int p = int(done * 100 / of);
+    if (p > last_) {
+      last_ = p;
+      QProgressBar* bar = page().ProgressBar1;
+      bar->setValue(std::min(bar->maximum(), bar->value() + 1));
+      pump(true);
+    }
+  }
+
+ private:
+  int last_ = 0;
+};
+
+void setStatus(const QString& text) {
+  QLabel* l = page().Label15;
+  l->setText(text);
+  setTextColor(l, Qt::red);
+  l->show();
+}
+
+// ------------------------------------------------------------------ export
+
+struct ExportSheet {
+  const SheetLayout& layout;
+  DataSet* source;
+  const char* phaseEnglish;
+  const char* phaseFrench;
+  const char* counterEnglish;
+  const char* counterFrench;
+  const char* name;
+};
+
+void restoreAfterExport(const ExchangeWindow& window) {
+  PedigreePage& p = page();
+  p.ProgressBar1->hide();
+  p.Label15->setText(QString());
+  p.Label7->hide();
+  p.Edit13->hide();
+  p.BitBtn34->hide();
+  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
+                     static_cast<QWidget*>(p.Panel1)})
+    w->setEnabled(true);
+  if (Form7) Form7->SG1->setEnabled(true);
+  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(true);
+}
+
+QString cellText(DataSet& ds, int row, int field, Kind kind) {
+  if (field < 0) return kind == Kind::Integer ? QStringLiteral("0") : QString();
+  const QVariant v = ds.cell(row, field);
+  return kind == Kind::Integer ? QString::number(toInteger32(v)) : displayText(v);
+}
+
+}  // namespace
+
+void ExportWorkbook(const ExchangeWindow& window) {
+  if (!DatabaseIsOpen || !DM || !PedigreeView) return;
+  const QString path = DatabaseDirectory + DatabaseName + ".xls";
+  if (QFileInfo::exists(path)) {
+    messageBox(MsgKind::Error,
+               L("The file \n\n" + path +
+                     "\n\ncannot be created because a file with the same name\nalready exist in the "
+                     "same directory.\n\nMove, rename or destroy the pre-existing file.",
+                 "Le fichier " + path +
+                     "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
+                     "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."),
+               mbOK);
+    return;
+  }
+
+  // The breed, family and event lists in identifier order, from queries of
+  // the export's own: the pedigree view and the breed list keep theirs.
+  Query familiesQuery("ExportFamilies"), eventsQuery("ExportEvents"), breedsQuery("ExportBreeds");
+  auto openOrdered = [](Query& q, const QString& table, const char* order) {
+    q.setDatabaseName(DM->Query1->databaseName());
+    q.sql() << "select * from " + sqlName(table) << QLatin1String(order);
+    q.prepare();
+    q.open();
+  };
+  openOrdered(familiesQuery, FamiliesTableName, "order by Family_id");
+  openOrdered(eventsQuery, EventsTableName, "order by Person_id");
+  openOrdered(breedsQuery, PersonsTableName, "order by Person_id");
+  for (int i = 3; i <= 6; ++i) DM->table(i)->setFiltered(false);
+
+  const ExportSheet sheets[] = {
+      {kRepositories, DM->Table6, "Exporting REPOSITORIES toward Excel...",
+       "Exportation des REPOSITORIES vers Excel...", "Repositories exported",
+       "Conservatoires exportés", "Repositories"},
+      {kSources, DM->Table5, "Exporting SOURCES toward Excel...",
+       "Exportation des SOURCES vers Excel...", "Source exported", "Sources exportées", "Sources"},
+      {kMultimedia, DM->Table4, "Exporting MULTIMEDIA toward Excel...",
+       "Exportation MULTIMEDIA vers Excel...", "Multimedia exported", "Multimedia exportés",
+       "Multimedia"},
+      {kFamilies, &familiesQuery, "Exporting FAMILIES toward Excel...",
+       "Exportation des FAMILLES vers Excel...", "Families exported", "Familles exportées",
+       "Families"},
+      {kEvents, &eventsQuery, "Exporting EVENTS toward Excel...",
+       "Exportation des EVÉNEMENTS vers Excel...", "Events exported", "Evénements exportés",
+       "Events"},
+      {kBreeds, &breedsQuery, "Exporting BREEDS toward Excel...",
+       "Exportation des PERSONNES vers Excel...", "Breeds exported", "Personnes exportées",
+       "Breeds"},
+  };
+
+  // A sheet holds 65,535 records under its header: a larger table cannot
+  // go into the workbook whole, so nothing is written.
+  for (const ExportSheet& s : sheets)
+    if (s.source->recordCount() > kSheetRows - 1) {
+      messageBox(MsgKind::Error,
+                 L(QStringLiteral("The table %1 holds %2 records, more than the %3 rows a sheet of an "
+                                  "Excel file can hold.\n\nNothing was exported.")
+                       .arg(QLatin1String(s.name))
+                       .arg(s.source->recordCount())
+                       .arg(kSheetRows - 1),
+                   QStringLiteral("La table %1 contient %2 enregistrements, plus que les %3 lignes "
+                                  "que peut contenir une feuille d'un fichier Excel.\n\nRien n'a été "
+                                  "exporté.")
+                       .arg(QLatin1String(s.name))
+                       .arg(s.source->recordCount())
+                       .arg(kSheetRows - 1)),
+                 mbOK);
+      return;
+    }
+
+  PedigreePage& p = page();
+  ExportAbortRequested = false;
+  p.ProgressBar1->show();
+  p.BitBtn34->show();
+  p.Label15->show();
+  if (window.showPedigreePage) window.showPedigreePage();
+  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
+                     static_cast<QWidget*>(p.Panel1)})
+    w->setEnabled(false);
+  if (Form7) Form7->SG1->setEnabled(false);
+  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(false);
+  p.Label7->setText(tr("Repositories exported", "Conservatoires exportés"));
+  p.Label7->show();
+  p.Edit13->show();
+  p.Label7->raise();
+  p.Edit13->raise();
+  Pump pump;
+  pump(true);
+
+  WorkbookWriter book;
+  int breeds = 0;
+  bool first = true;
+  for (const ExportSheet& s : sheets) {
+    if (!first) {
+      p.Label7->setText(tr(s.counterEnglish, s.counterFrench));
+      pump(true);
+    }
+    first = false;
+    book.addSheet(QLatin1String(s.name));
+    const auto& cols = s.layout.columns;
+    for (int c = 0; c < int(cols.size()); ++c) book.setCell(0, c, QLatin1String(cols[c].header));
+    setStatus(tr(s.phaseEnglish, s.phaseFrench));
+    ExportAbortRequested = false;
+    p.ProgressBar1->show();
+    p.BitBtn34->show();
+    Percent percent;
+    percent.start();
+    pump(true);
+
+    DataSet& ds = *s.source;
+    ds.first();
+    std::vector<int> fields;
+    for (const Column& c : cols) fields.push_back(ds.fieldIndex(QLatin1String(c.field)));
+    for (int m = 0; m < ds.recordCount(); ++m) {
+      for (int c = 0; c < int(cols.size()); ++c) {
+        // One cell that cannot be written stays empty; the others go on.
+        try {
+          book.setCell(m + 1, c, cellText(ds, m, fields[c], cols[c].kind));
+        } catch (const std::exception&) {
+        }
+      }
+      p.Edit13->setText(QString::number(m + 1));
+      pump();
+      percent.reached(m, ds.recordCount(), pump);
+      if (ExportAbortRequested) {
+        restoreAfterExport(window);
+        return;
+      }
+    }
+    if (s.source == &breedsQuery) breeds = ds.recordCount();
+  }
+
+  try {
+    WaitCursor busy;
+    book.save(path);
+  } catch (const std::exception& e) {
+    restoreAfterExport(window);
+    beep();
+    showMessage(QString::fromStdString(e.what()));
+    return;
+  }
+  restoreAfterExport(window);
+  messageBox(MsgKind::Information,
+             L("File \n\n" + path + " \n\nsuccessfully created.",
+               "Fichier  " + path + " créè\n\nIl contient " + QString::number(breeds) + " entrées"),
+             mbOK);
+}
+
+// ------------------------------------------------------------------ import
+
+QString ImportedDatabaseName(const QString& chosenPath, QString* display) {
+  QString base = chosenPath;
+  const int cut = std::max(base.lastIndexOf('\\'), base.lastIndexOf('/'));
+  base = base.mid(cut + 1);
+  base.chop(4);
+  if (display) *display = base;
+  base.replace(' ', '_');
+  base.replace('-', '_');
+  return base;
+}
+
+namespace {
+
+struct ImportSheet {
+  const SheetLayout& layout;
+  int* counter;
+  QLineEdit* box;
+  const char* english;
+  const char* french;
+};
+
+// Ends the run with the progress display gone; the counters stay.
+void hideProgress() {
+  PedigreePage& p = page();
+  p.ProgressBar1->hide();
+  p.BitBtn34->hide();
+}
+
+void showCounters(bool on) {
+  PedigreePage& p = page();
+  for (QWidget* w : std::initializer_list<QWidget*>{p.Label3, p.Label4, p.Label5, p.Label6,
+                                                    p.Label7, p.Edit9, p.Edit10, p.Edit11,
+                                                    p.Edit12, p.Edit13}) {
+    w->setVisible(on);
+    if (on) w->raise();
+  }
+  p.DBGrid4->setVisible(!on);
+  p.DBMemo1->setVisible(!on);
+}
+
+// A cell as an identifier: a whole number, 0 for anything else.
+int identifier(const QString& text) {
+  bool ok = false;
+  const int v = text.toInt(&ok);
+  return ok ? v : 0;
+}
+
+// Stores the rows of one sheet, in transactions of a few hundred rows.
+// Returns false when the user aborted; throws with the sheet and row named
+// when a row cannot be stored, the rows before it kept.
+bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name, Pump& pump) {
+  const SheetLayout& layout = s.layout;
+  PedigreePage& p = page();
+  if (s.counter) *s.counter = 0;
+
+  int end = 1;  // 1-based row of the first empty A cell
+  while (end <= kSheetRows && !book.cell(layout.position, end - 1, 0).isEmpty()) ++end;
+
+  QStringList names, marks;
+  for (const Column& c : layout.columns) {
+    names << QLatin1String(c.field);
+    marks << QStringLiteral("?");
+  }
+  // The families' notes are not read back.
+  const int columns = layout.position == 3 ? 3 : int(layout.columns.size());
+  names = names.mid(0, columns);
+  marks = marks.mid(0, columns);
+  Engine& eng = Engine::instance();
+  const Engine::Resolved insert =
+      eng.resolve("INSERT INTO " + sqlName(name + QLatin1String(layout.table)) + " (" +
+                      names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+                  DatabaseDirectory);
+  Percent percent;
+  bool aborted = false;
+  QString failure;
+  int row = 2;
+  try {
+    while (row < end && !aborted && failure.isEmpty()) {
+      eng.transaction([&] {
+        Statement st(eng.db(), insert.sql);
+        for (int inBatch = 0; inBatch < 500 && row < end; ++inBatch, ++row) {
+          for (int c = 0; c < columns; ++c) {
+            const QString text = book.cell(layout.position, row - 1, c);
+            st.bind(c + 1, layout.columns[size_t(c)].kind == Kind::Integer
+                               ? QVariant(identifier(text))
+                               : QVariant(text));
+          }
+          try {
+            st.step();
+          } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+            return;  // the rows before this one are committed
+          }
+          st.reset();
+          if (s.counter) {
+            ++*s.counter;
+            s.box->setText(QString::number(*s.counter));
+          }
+          pump();
+          percent.reached(row, end, pump);
+          if (ImportAbortRequested) {
+            aborted = true;
+            ++row;
+            return;
+          }
+        }
+      });
+    }
+  } catch (...) {
+    eng.release(insert.aliases);
+    throw;
+  }
+  eng.release(insert.aliases);
+  if (!failure.isEmpty())
+    throw WorkbookError(
+        L(QStringLiteral("Row %1 of the sheet \"%2\" could not be stored:\n%3\n\nThe rows before it "
+                         "are kept in the new database.")
+              .arg(row)
+              .arg(QLatin1String(kStandardSheets[layout.position - 1]), failure),
+          QStringLiteral("La ligne %1 de la feuille \"%2\" n'a pas pu être enregistrée :\n%3\n\nLes "
+                         "lignes précédentes sont gardées dans la nouvelle base.")
+              .arg(row)
+              .arg(QLatin1String(kStandardSheets[layout.position - 1]), failure))
+            .toStdString());
+  (void)p;
+  return !aborted;
+}
+
+}  // namespace
+
+void ImportWorkbook(const ExchangeWindow& window) {
+  if (!DM || !PedigreeView) return;
+  PedigreePage& p = page();
+  p.Image3->hide();
+  QDir::setCurrent(DatabaseDirectory);
+  OpenDialog& dlg = DM->OpenDialog4;
+  dlg.filter = QStringLiteral("Excel files|*.xls");
+  dlg.initialDir = DatabaseDirectory;
+  dlg.fileName.clear();
+  dlg.title = tr("Excel file to import", "Choix du fichier Excel à importer");
+  if (!dlg.execute()) {
+    showCounters(false);
+    return;
+  }
+  const QString chosen = dlg.fileName;
+  if (window.closeDatabase) window.closeDatabase();
+
+  QString display;
+  const QString name = ImportedDatabaseName(chosen, &display);
+  const QString marker = DatabaseDirectory + name + ".vdl";
+  if (QFileInfo::exists(marker) || checkDatabaseName(name) != NameProblem::None) {
+    messageBox(MsgKind::Error,
+               L("The database \n\n" + marker +
+                     "\n\ncannot be created because a file with the same name\nalready exist in the "
+                     "same directory.\n\nDestroy the pre-existing database, or rename your Excel "
+                     "file to be imported.",
+                 "Le fichier " + marker +
+                     "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
+                     "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."),
+               mbOK);
+    return;
+  }
+
+  ImportAbortRequested = false;
+  p.ProgressBar1->show();
+  p.BitBtn34->show();
+  p.ProgressBar1->setValue(0);
+  std::unique_ptr<Workbook> book;
+  try {
+    WaitCursor busy;
+    book = Workbook::open(chosen);
+  } catch (const WorkbookError& e) {
+    hideProgress();
+    messageBox(MsgKind::Error,
+               L("Sorry, this file :\n\n" + chosen + "\n\ncannot be read as an Excel file (" +
+                     QString::fromStdString(e.what()) + ").\n\nNothing was imported.",
+                 "Désolé, ce fichier :\n\n" + chosen + "\n\nne peut pas être lu comme un fichier "
+                     "Excel (" + QString::fromStdString(e.what()) + ").\n\nRien n'a été importé."),
+               mbOK);
+    return;
+  }
+
+  for (int k = 1; k <= book->sheetCount(); ++k) {
+    if (k > 6) break;
+    if (book->sheetName(k) != QLatin1String(kStandardSheets[k - 1])) {
+      messageBox(MsgKind::Error,
+                 L("Sorry, this Excel file :\n\n" + chosen +
+                       "\n\ndoes not have the Verdanthelion standard format",
+                   "Désolé, ce fichier Excel :\n\n" + chosen +
+                       "\n\n\n'est pas au format standard Verdanthelion"),
+                 mbOK);
+      hideProgress();
+      return;
+    }
+  }
+
+  showCounters(true);
+  p.Label7->setText(tr("Number of repositories", "Nombre de conservatoires"));
+  for (QLineEdit* e : {p.Edit9, p.Edit10, p.Edit11, p.Edit12, p.Edit13}) e->clear();
+
+  const auto created = CreateDatabaseFiles(name);
+  if (std::find(created.begin(), created.end(), false) != created.end()) {
+    messageBox(MsgKind::Error,
+               L("The database \"" + DatabaseDirectory + name +
+                     "\" cannot be created\nbecause this name is already used. \n\nDestroy or move "
+                     "the already existing database, or rename the file to import.",
+                 "La base \"" + DatabaseDirectory + name +
+                     "\" n'a pas pu etre créèe. \nDétruisez l'ancienne base de données ou renommez "
+                     "le fichier à importer."),
+               mbOK);
+    hideProgress();
+    return;
+  }
+
+  int families = 0, breeds = 0, events = 0, sources = 0, repositories = 0;
+  const QString quoted = "\"" + display;
+  const ImportSheet sheets[] = {
+      {kFamilies, &families, p.Edit10, "Importing families from ",
+       "Importation des familles du fichier EXCEL  "},
+      {kBreeds, &breeds, p.Edit9, "Importing breeds from ",
+       "Importation des personnes du fichier EXCEL  "},
+      {kEvents, &events, p.Edit11, "Importing events from ",
+       "Importation des événements du fichier EXCEL  "},
+      {kMultimedia, nullptr, nullptr, nullptr, nullptr},
+      {kSources, &sources, p.Edit12, "Importing sources from ",
+       "Importation des sources du fichier EXCEL  "},
+      {kRepositories, &repositories, p.Edit13, "Importing repositories from ",
+       "Importation des repositories du fichier EXCEL  "},
+  };
+  Pump pump;
+  try {
+    for (const ImportSheet& s : sheets) {
+      if (s.layout.position > book->sheetCount())
+        throw WorkbookError(L(QStringLiteral("The Excel file has no sheet %1 (\"%2\").\n\nThe rows "
+                                             "imported before are kept in the new database.")
+                                  .arg(s.layout.position)
+                                  .arg(QLatin1String(kStandardSheets[s.layout.position - 1])),
+                              QStringLiteral("Le fichier Excel n'a pas de feuille %1 (\"%2\").\n\nLes "
+                                             "lignes importées auparavant sont gardées dans la "
+                                             "nouvelle base.")
+                                  .arg(s.layout.position)
+                                  .arg(QLatin1String(kStandardSheets[s.layout.position - 1])))
+                                .toStdString());
+      if (s.counter) {
+        s.box->setText(QStringLiteral("0"));
+        setStatus(L(QString::fromUtf8(s.english) + quoted + ".xls\"",
+                    QString::fromUtf8(s.french) + quoted + "\""));
+        pump(true);
+      }
+      if (!importSheet(*book, s, name, pump)) {
+        // Aborted: the rows stored stay, the counters stay on screen.
+        hideProgress();
+        p.Label15->hide();
+        return;
+      }
+    }
+  } catch (const std::exception& e) {
+    hideProgress();
+    p.Label15->setText(QString());
+    messageBox(MsgKind::Error, QString::fromStdString(e.what()), mbOK);
+    return;
+  }
+
+  hideProgress();
+  p.Label15->setText(QString());
+  messageBox(MsgKind::Information,
+             L(QStringLiteral("The EXCEL file\n%1\nhas been imported successfully.\n\nIt made "
+                              "reference to : \n- %2 families,\n- %3 breeds,\n- %4 events,\n- %5 "
+                              "sources,\n- %6 repositories.")
+                   .arg(chosen)
+                   .arg(families)
+                   .arg(breeds)
+                   .arg(events)
+                   .arg(sources)
+                   .arg(repositories),
+               QStringLiteral("Le fichier EXCEL\n\"%1\" \na été importé.\n\nIl comprenait : \n- %2 "
+                              "familles,\n- %3 personnes,\n- %4 évenements,\n- %5 sources,\n- %6 "
+                              "repositories")
+                   .arg(chosen)
+                   .arg(families)
+                   .arg(breeds)
+                   .arg(events)
+                   .arg(sources)
+                   .arg(repositories)),
+             mbOK);
+  showCounters(false);
+}
+
+}  // namespace vdl

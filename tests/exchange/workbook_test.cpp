@@ -1,0 +1,382 @@
+// The standard workbook through the toolbar: what the export writes as
+// Python's xlrd reads it, what the import makes of our workbooks and of
+// workbooks written by Python's xlwt, aborts, refusals and damaged files.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <sqlite3.h>
+
+#include "exchange/workbook.h"
+#include "exchange/workbook_exchange.h"
+#include "views/pedigree_page.h"
+#include "tests/views/views_fixture.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vdl::test {
+namespace {
+
+// Runs a Python program of the system's Python, where xlrd and xlwt live.
+QByteArray python(const QString& program, const QStringList& args = {}) {
+  QProcess p;
+  p.start("/usr/bin/python3", QStringList{"-c", program} + args);
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+    ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+    return {};
+  }
+  return p.readAllStandardOutput();
+}
+
+// Every sheet of a workbook as xlrd reads it: names and cells as text.
+QJsonArray readWithXlrd(const QString& path) {
+  const QByteArray out = python(
+      "import sys, json, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1])\n"
+      "print(json.dumps([{'name': s.name, 'rows': [[str(c.value) for c in s.row(r)]"
+      " for r in range(s.nrows)]} for s in b.sheets()]))\n",
+      {path});
+  return QJsonDocument::fromJson(out).array();
+}
+
+// Writes a workbook with xlwt: sheets given as name and rows of cells;
+// cells that read as numbers are written as numbers.
+void writeWithXlwt(const QString& path, const QJsonArray& sheets) {
+  python(
+      "import sys, json, xlwt\n"
+      "b = xlwt.Workbook(encoding='utf-8')\n"
+      "for s in json.loads(sys.argv[2]):\n"
+      "  w = b.add_sheet(s['name'])\n"
+      "  for r, row in enumerate(s['rows']):\n"
+      "    for c, v in enumerate(row):\n"
+      "      if v is None: continue\n"
+      "      w.write(r, c, v)\n"
+      "b.save(sys.argv[1])\n",
+      {path, QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact))});
+}
+
+const QString kLongNote = [] {
+  QString s;
+  for (int i = 0; s.size() < 5000; ++i) s += QString("Ligne %1 : pépin, fruit à noyau.\n").arg(i);
+  return s.left(5000);
+}();
+
+class Exchange : public OpenDatabase {
+ protected:
+  void exec(const QString& sql) {
+    Query q("exec");
+    q.setDatabaseName(data);
+    q.sql() << sql;
+    q.execSql();
+  }
+  void reopen(const QString& marker) {
+    ScriptedDialogs quiet;
+    QTest::mouseClick(Form1->ToolButton20, Qt::LeftButton);
+    quiet.pick(marker);
+    QTest::mouseClick(Form1->ToolButton2, Qt::LeftButton);
+    ASSERT_TRUE(DatabaseIsOpen);
+  }
+
+  // A database with every table filled: accents, a Chinese name, line
+  // breaks, a long note, empty and zero identifiers.
+  void openFilled() {
+    open(
+        {
+            {1, "Reinette d'Été", "REINETTE", "S", 10, 0, 0, "1771", "France", "spreading", "gold"},
+            {2, "苹果", "ASIE", "P", 0, 0, 0, "", "Chine"},
+            {3, "Child", "CROSS", "H", 10, 1, 2, "2001", "Canada", "", "red", "child.jpg"},
+        },
+        {{10, 1, 2}, {11, 0, 0}});
+    exec("update Orchard_P set Note = '" + QString(kLongNote).replace("'", "''") +
+         "', Famc = null, Father_id = null where Person_id = 2");
+    exec("update Orchard_P set Note = 'first line\nsecond line', Ssn = 'R. Lamb', Prefix = "
+         "'Malus domestica' where Person_id = 1");
+    exec("update Orchard_F set Note = 'a family note' where Family_id = 10");
+    exec("insert into Orchard_E (Person_id, Event, Date, Place, Note, Source, Spouse, Libelle) "
+         "values (1, 'Grafted', '1800', 'Angers', 'ev note', 'S1', 3, 'libellé')");
+    exec("insert into Orchard_M (Person_id, Form, File_name, Title, Note) values (3, 'jpg', "
+         "'child.jpg', 'Fruit', 'picture note')");
+    exec("insert into Orchard_S (Source_id, Author, Publication, Repository, Texte, "
+         "Abbreviation, Title, Note) values (7, 'Leroy', 'Dictionnaire', 'Angers', 'texte', 'DP', "
+         "'Pomologie', 'source note')");
+    exec("insert into Orchard_R (Repository_id, Name, Address, Phone) values (4, 'Conservatoire', "
+         "'Rue des Pommiers', '0102')");
+    reopen(data + "Orchard.vdl");
+  }
+
+  // Presses a toolbar button with the boxes it shows answered by OK.
+  std::vector<seam::ShownMessage> press(QAbstractButton* b, int boxes, const QString& pick = {}) {
+    ScriptedDialogs d;
+    if (!pick.isEmpty()) d.pick(pick);
+    for (int i = 0; i < boxes; ++i) d.answer(mbOK);
+    QTest::mouseClick(b, Qt::LeftButton);
+    return d.messages();
+  }
+
+  QStringList column(const QString& sql) { return rows(sql); }
+};
+
+TEST_F(Exchange, ExportedWorkbookReadsBackInXlrdAndImportsWhole) {
+  openFilled();
+  const QString xls = data + "Orchard.xls";
+  auto shown = press(Form1->ToolButton3, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Information);
+  EXPECT_EQ(shown[0].text, "File \n\n" + xls + " \n\nsuccessfully created.");
+  ASSERT_TRUE(QFileInfo::exists(xls));
+  EXPECT_FALSE(Form1->pedigreePage->ProgressBar1->isVisible());
+  EXPECT_TRUE(Form1->PageControl1->isTabVisible(Form1->PageControl1->indexOf(Form1->_persons)));
+
+  // A peer nobody here wrote reads every sheet, header and cell.
+  const QJsonArray sheets = readWithXlrd(xls);
+  ASSERT_EQ(sheets.size(), 6);
+  QStringList names;
+  for (const auto& s : sheets) names << s.toObject()["name"].toString();
+  EXPECT_EQ(names, QStringList({"Breeds", "Events", "Families", "Multimedia", "Sources", "Repositories"}));
+  auto cell = [&](int sheet, int row, int col) {
+    return sheets[sheet].toObject()["rows"].toArray()[row].toArray()[col].toString();
+  };
+  EXPECT_EQ(cell(0, 0, 0), "Breed id");
+  EXPECT_EQ(cell(0, 0, 28), "Seed id");
+  EXPECT_EQ(cell(0, 1, 2), "Reinette d'Été");
+  EXPECT_EQ(cell(0, 1, 22), "first line\nsecond line");
+  EXPECT_EQ(cell(0, 2, 2), "苹果");
+  EXPECT_EQ(cell(0, 2, 16), "0") << "an empty family id is written as 0";
+  EXPECT_EQ(cell(0, 2, 22), kLongNote);
+  EXPECT_EQ(cell(0, 3, 27), "1");
+  EXPECT_EQ(cell(1, 1, 7), "libellé");
+  EXPECT_EQ(cell(2, 1, 3), "a family note");
+  EXPECT_EQ(cell(3, 1, 2), "child.jpg");
+  EXPECT_EQ(cell(4, 1, 4), "texte");
+  EXPECT_EQ(cell(5, 1, 3), "0102");
+  EXPECT_EQ(sheets[0].toObject()["rows"].toArray().size(), 4);
+
+  // A second export refuses to overwrite.
+  shown = press(Form1->ToolButton3, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Error);
+  EXPECT_TRUE(shown[0].text.startsWith("The file \n\n" + xls + "\n\ncannot be created"));
+
+  // Imported under a name with a space and a hyphen.
+  const QString chosen = data + "Old apples-2.xls";
+  ASSERT_TRUE(QFile::copy(xls, chosen));
+  shown = press(Form1->ToolButton4, 1, chosen);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "The EXCEL file\n" + chosen +
+                               "\nhas been imported successfully.\n\nIt made reference to : \n- 2 "
+                               "families,\n- 3 breeds,\n- 1 events,\n- 1 sources,\n- 1 repositories.");
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_TRUE(QFileInfo::exists(data + "Old_apples_2.vdl"));
+  EXPECT_EQ(rows("select Person_id, Given, Famc, Father_id, Mother_id, Note from Old_apples_2_P "
+                 "order by Person_id"),
+            rows("select Person_id, Given, ifnull(Famc, 0), ifnull(Father_id, 0), "
+                 "ifnull(Mother_id, 0), Note from Orchard_P order by Person_id"));
+  EXPECT_EQ(rows("select * from Old_apples_2_P where Person_id = 1"),
+            rows("select * from Orchard_P where Person_id = 1"));
+  EXPECT_EQ(rows("select Family_id, Husband_id, Wife_id, ifnull(Note, '') from Old_apples_2_F"),
+            QStringList({"10|1|2|", "11|0|0|"}))
+      << "the family notes are not read back";
+  for (const char* t : {"_E", "_M", "_S", "_R"})
+    EXPECT_EQ(rows(QString("select * from Old_apples_2%1").arg(t)),
+              rows(QString("select * from Orchard%1").arg(t)))
+        << t;
+
+  // The same workbook a second time is refused before anything is made.
+  shown = press(Form1->ToolButton4, 1, chosen);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith("The database \n\n" + data + "Old_apples_2.vdl"));
+}
+
+TEST_F(Exchange, WorkbooksOfOtherProgramsImportAsTheRulesSay) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  auto header = [](const char* name) { return QJsonArray{name}; };
+  auto sheet = [](const QString& name, const QJsonArray& rows) {
+    return QJsonObject{{"name", name}, {"rows", rows}};
+  };
+  const QString longName = QString(6000, QChar(0x00E9)) + QString(3000, QChar(0x4E00));
+  const QJsonArray breeds{QJsonArray{"Breed id", "Designator", "Variety"},
+                          QJsonArray{5, "GALA", "Royal Gala"},
+                          QJsonArray{"12.5", "ODD", "Half"},
+                          QJsonArray{9, "LONG", longName},
+                          QJsonArray{QJsonValue::Null, "GONE", "after the gap"},
+                          QJsonArray{11, "BELOW", "not read"}};
+  const QJsonArray six{sheet("Breeds", breeds),
+                       sheet("Events", QJsonArray{header("Breed id")}),
+                       sheet("Families", QJsonArray{header("Family id"), QJsonArray{3, "seven", 9}}),
+                       sheet("Multimedia", QJsonArray{header("Breed id")}),
+                       sheet("Sources", QJsonArray{header("Source id")}),
+                       sheet("Repositories", QJsonArray{header("Repository id")})};
+
+  struct Case {
+    const char* what;
+    QJsonArray sheets;
+    QString file;
+    QString message;    // start of the one box shown
+    bool created;       // the new database exists afterwards
+    QStringList breeds; // its breeds
+  };
+  QJsonArray lower = six, wrongOrder = six, seven = six, three;
+  lower[0] = sheet("breeds", breeds);
+  wrongOrder[0] = six[1];
+  wrongOrder[1] = six[0];
+  seven.append(sheet("Notes", QJsonArray{header("anything")}));
+  for (int i = 0; i < 3; ++i) three.append(six[i]);
+  const QStringList imported = {"0|ODD|Half", "5|GALA|Royal Gala", "9|LONG|" + longName};
+  const Case cases[] = {
+      {"a sheet name in other letters", lower, "Lower.xls", "Sorry, this Excel file :", false, {}},
+      {"sheets in another order", wrongOrder, "Order.xls", "Sorry, this Excel file :", false, {}},
+      {"a seventh sheet is ignored", seven, "Seven.xls", "The EXCEL file\n", true, imported},
+      {"three sheets: the rows of the three are kept", three, "Three.xls",
+       "The Excel file has no sheet 4 (\"Multimedia\")", true, imported},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = data + c.file;
+    writeWithXlwt(path, c.sheets);
+    const auto shown = press(Form1->ToolButton4, 1, path);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(c.message)) << shown[0].text.toStdString();
+    const QString name = QFileInfo(c.file).completeBaseName();
+    EXPECT_EQ(QFileInfo::exists(data + name + ".vdl"), c.created);
+    if (c.created) {
+      // Compared without printing the long name when they differ.
+      EXPECT_TRUE(rows("select Person_id, Surname, Given from " + name + "_P order by 1, 2") == c.breeds);
+      EXPECT_EQ(rows("select Person_id, Surname from " + name + "_P order by 1, 2"),
+                QStringList({"0|ODD", "5|GALA", "9|LONG"}));
+      EXPECT_EQ(rows("select * from " + name + "_F"), QStringList{"3|0|9|"});
+    }
+  }
+}
+
+TEST_F(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
+  std::vector<Breed> breeds;
+  for (int i = 1; i <= 40; ++i) breeds.push_back({i, QString("Variety %1").arg(i), "ORCHARD", "H"});
+  open(breeds, {{1, 1, 2}});
+  PedigreePage* p = Form1->pedigreePage;
+  // The abort button is pressed while the breeds sheet is being written.
+  auto conn = QObject::connect(p->Edit13, &QLineEdit::textChanged, [p](const QString& t) {
+    if (t == "5" && p->Label7->text() == "Breeds exported") p->BitBtn34->click();
+  });
+  auto shown = press(Form1->ToolButton3, 0);
+  QObject::disconnect(conn);
+  EXPECT_TRUE(shown.empty()) << "an aborted export says nothing";
+  EXPECT_FALSE(QFileInfo::exists(data + "Orchard.xls"));
+  EXPECT_TRUE(QDir(data).entryList({"*.xls*", "*Orchard.xls*"}, QDir::Files | QDir::Hidden).isEmpty());
+  EXPECT_FALSE(p->BitBtn34->isVisible());
+
+  // The next export runs to its end; its workbook is imported and aborted
+  // after 12 breeds: those stay, and the families before them.
+  shown = press(Form1->ToolButton3, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(QFile::copy(data + "Orchard.xls", data + "Part.xls"));
+  conn = QObject::connect(p->Edit9, &QLineEdit::textChanged, [p](const QString& t) {
+    if (t == "12") p->BitBtn34->click();
+  });
+  shown = press(Form1->ToolButton4, 0, data + "Part.xls");
+  QObject::disconnect(conn);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(rows("select count(*) from Part_P"), QStringList{"12"});
+  EXPECT_EQ(rows("select count(*) from Part_F"), QStringList{"1"});
+  EXPECT_EQ(p->Edit9->text(), "12");
+  EXPECT_TRUE(p->Edit9->isVisibleTo(p)) << "the counters stay until a database is opened";
+}
+
+TEST_F(Exchange, RowThatCannotBeStoredIsNamed) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  const QString path = data + "Twice.xls";
+  QJsonArray sheets;
+  for (const char* n : kStandardSheets) sheets.append(QJsonObject{{"name", n}, {"rows", QJsonArray{QJsonArray{"id"}}}});
+  QJsonObject breeds{{"name", "Breeds"},
+                     {"rows", QJsonArray{QJsonArray{"Breed id"}, QJsonArray{1, "A"}, QJsonArray{2, "B"},
+                                         QJsonArray{1, "again"}}}};
+  sheets[0] = breeds;
+  writeWithXlwt(path, sheets);
+  const auto shown = press(Form1->ToolButton4, 1, path);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Error);
+  EXPECT_TRUE(shown[0].text.startsWith("Row 4 of the sheet \"Breeds\" could not be stored"))
+      << shown[0].text.toStdString();
+  EXPECT_EQ(rows("select Person_id from Twice_P order by 1"), QStringList({"1", "2"}));
+}
+
+TEST_F(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  press(Form1->ToolButton3, 1);
+  QFile f(data + "Orchard.xls");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray good = f.readAll();
+  f.close();
+  auto put32 = [](QByteArray& b, int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
+  };
+  QByteArray looping = good;
+  // The first FAT sector's entry for sector 0 points back at sector 0.
+  const uint32_t fatSector = uint8_t(good[76]) | (uint8_t(good[77]) << 8);
+  put32(looping, int(512 * (fatSector + 1)), 0);
+  QByteArray circularDirectory = good;
+  const uint32_t dir = uint8_t(good[48]) | (uint8_t(good[49]) << 8);
+  put32(circularDirectory, int(512 * (fatSector + 1) + 4 * dir), dir);
+  const std::pair<const char*, QByteArray> files[] = {
+      {"Truncated", good.left(good.size() / 2)},
+      {"Looping", looping},
+      {"Circular", circularDirectory},
+      {"Text", QByteArray("Breed id;Designator\n1;GALA\n")},
+      {"Empty", QByteArray()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const QString path = data + name + ".xls";
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const auto shown = press(Form1->ToolButton4, 1, path);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MsgKind::Error);
+    EXPECT_TRUE(shown[0].text.startsWith("Sorry, this file :")) << shown[0].text.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + name + ".vdl"));
+  }
+}
+
+TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "Orchard_P.db").constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "with recursive n(i) as (select 2 union all select i + 1 from n where "
+                           "i < 65536) insert into PERSONS (Person_id, Surname) select i, 'X' from n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  reopen(data + "Orchard.vdl");
+  const auto shown = press(Form1->ToolButton3, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "The table Breeds holds 65536 records, more than the 65535 rows a sheet of an Excel "
+            "file can hold.\n\nNothing was exported.");
+  EXPECT_FALSE(QFileInfo::exists(data + "Orchard.xls"));
+}
+
+TEST(WorkbookAddresses, LettersAndRows) {
+  const std::tuple<QString, int, int> cases[] = {
+      {"A1", 0, 0}, {"Z9", 8, 25}, {"AA2", 1, 26}, {"AC17", 16, 28}, {"ac17", 16, 28}};
+  for (const auto& [address, row, column] : cases) {
+    int r = -1, c = -1;
+    ASSERT_TRUE(cellAddress(address, &r, &c)) << address.toStdString();
+    EXPECT_EQ(std::make_pair(r, c), std::make_pair(row, column)) << address.toStdString();
+    EXPECT_EQ(columnLetters(c) + QString::number(r + 1), address.toUpper());
+  }
+  int r, c;
+  for (const char* bad : {"", "1A", "A", "A0", "A-1"}) EXPECT_FALSE(cellAddress(bad, &r, &c)) << bad;
+}
+
+}  // namespace
+}  // namespace vdl::test
