@@ -22,7 +22,7 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -90,3 +90,13 @@ echo "|-----------|------------------------|----------|-----------|-----------|-
 for s in "${sizes[@]}"; do
   "$build/bench/vdl_bench_search" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done
+
+# The standard workbook, on a copy of the 100,000-breed database cut to the
+# 65,535 records a sheet holds.
+if [ -f "$data/Apples_100k.vdl" ]; then
+  echo
+  echo "Workbook export and import through the toolbar beside Python's xlwt writing and xlrd reading the same cells (ms; peak memory growth in MB)"
+  echo "| breeds    |  file MB |    export |      xlwt | ratio |    import |      xlrd | ratio | exp. MB | imp. MB |"
+  echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|---------|---------|"
+  "$build/bench/vdl_bench_workbook" "$data" "Apples_100k" 2>&1 | grep -v '^QStandardPaths'
+fi

@@ -110,9 +110,11 @@ class CompoundFile {
                           Offset offset, const QByteArray& from, qint64 size) {
     QByteArray out;
     uint32_t s = start;
-    size_t steps = 0;
+    std::vector<bool> seen(table.size());
     while (s != kEnd && (size < 0 || out.size() < size)) {
-      if (s >= table.size() || ++steps > table.size()) fail("the workbook's sector chains are damaged");
+      // Each sector at most once: a chain that comes back is damage.
+      if (s >= table.size() || seen[s]) fail("the workbook's sector chains are damaged");
+      seen[s] = true;
       const qint64 at = offset(s);
       if (at < 0 || at + sectorSize > from.size()) {
         // A last sector cut short at the end of the file still counts.
@@ -163,7 +165,9 @@ class Segments {
     while (s.size() < count) {
       if (pos_ >= parts_[part_].size()) {
         next();
-        wide = byte() & 1;
+        if (parts_[part_].isEmpty()) fail("the workbook's shared strings are damaged");
+        wide = uint8_t(parts_[part_][pos_++]) & 1;
+        continue;
       }
       const QByteArray& p = parts_[part_];
       if (wide) {
@@ -258,6 +262,9 @@ class WorkbookReader {
     qint64 data;
     int size;
   };
+  static void need(const Record& r, int least) {
+    if (r.size < least) fail("the workbook's records are damaged");
+  }
   bool recordAt(qint64 at, Record* r) const {
     if (at + 4 > s_.size()) return false;
     r->type = get16(s_, at);
@@ -277,6 +284,7 @@ class WorkbookReader {
       at = r.data + r.size;
       if (r.type == 0x000A) break;  // EOF
       if (r.type == 0x0085) {       // a sheet
+        need(r, 8);
         const uint32_t offset = get32(s_, r.data);
         const uint8_t kind = uint8_t(s_[r.data + 5]);
         Segments name;
@@ -333,9 +341,13 @@ class WorkbookReader {
         continue;
       }
       if (depth > 0) continue;
+      static const std::pair<uint16_t, int> kLeast[] = {
+          {0x00FD, 10}, {0x0204, 8}, {0x00D6, 8}, {0x0203, 14}, {0x027E, 10},
+          {0x00BD, 6},  {0x0205, 8}, {0x0006, 20}, {0x0207, 3}};
+      for (const auto& [type, least] : kLeast)
+        if (r.type == type) need(r, least);
       switch (r.type) {
         case 0x00FD: {  // a cell of the shared strings
-          if (r.size < 10) fail("the workbook's cells are damaged");
           const uint32_t i = get32(s_, d + 6);
           if (i < uint32_t(shared_)) put(sh, get16(s_, d), get16(s_, d + 2), int32_t(i));
           break;
