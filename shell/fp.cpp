@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "chart/fs9.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -130,10 +131,11 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
-           pedigreePage->BitBtn39, seekPage->BitBtn1})
+           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37, seekPage->BitBtn1})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
+  connect(pedigreePage->BitBtn39, &QPushButton::clicked, this,
+          guarded([this] { Form10->OpenFrom(this); }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -390,6 +392,7 @@ void CreateForms() {
   Form6 = new TForm6;
   Form7 = new TForm7;
   Form9 = new TForm9;
+  Form10 = new TForm10;
 }
 
 }  // namespace vdl

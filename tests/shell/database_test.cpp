@@ -573,8 +573,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
   click("ToolButton2");
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
            Form1->ToolButton3, Form1->ToolButton4, Form1->ToolButton16,
-           Form1->pedigreePage->BitBtn37, Form1->pedigreePage->BitBtn39,
-           Form1->seekPage->BitBtn1}) {
+           Form1->pedigreePage->BitBtn37, Form1->seekPage->BitBtn1}) {
     SCOPED_TRACE(b->objectName().toStdString());
     // A page's button is pressed with its page in front.
     for (QWidget* w = b; w; w = w->parentWidget())
@@ -585,7 +584,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
   }
-  EXPECT_EQ(d.messages().size(), 6u);
+  EXPECT_EQ(d.messages().size(), 5u);
 }
 
 }  // namespace

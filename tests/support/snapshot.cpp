@@ -9,11 +9,17 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QScrollBar>
+
+#include "chart/chart_layout.h"
+#include "chart/fs9.h"
 #include "platform/dialogs.h"
 #include "platform/seams.h"
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "shell/fp.h"
+#include "store/dm.h"
+#include "views/pedigree_page.h"
 
 int main(int argc, char** argv) {
   vdl::Application app(argc, argv);
@@ -83,6 +89,29 @@ int main(int argc, char** argv) {
                         grid->visualRect(grid->model()->index(0, 1)).center());
       QTest::qWait(100);
       vdl::Form1->grab().save(out + tab + ".png");
+      continue;
+    }
+    if (tab.startsWith("chart")) {
+      // chart[=variety]: the ancestor chart of that breed, then re-rooted on
+      // its pollen parent's seed parent, and its ancestry list as a PDF.
+      const QString variety = tab.section('=', 1);
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_pedigree);
+      if (!variety.isEmpty() && vdl::DM->Query4->locate("Given", variety, false))
+        vdl::RefreshPedigree();
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn39"), Qt::LeftButton);
+      QTest::qWait(200);
+      vdl::Form10->grab().save(out + "chart.png");
+      const int p = vdl::Form10->scrollPosition();
+      QTest::mouseClick(vdl::Form10, Qt::LeftButton, {}, vdl::BoxCorner(5) + QPoint(60 - p, 20));
+      QTest::qWait(200);
+      vdl::Form10->grab().save(out + "chart_rerooted.png");
+      vdl::Form10->HorzScrollBar->setValue(0);
+      QTest::qWait(100);
+      vdl::Form10->grab().save(out + "chart_left.png");
+      seam.answers.push_back(vdl::mbYes);
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "ancestry.pdf"});
+      QTest::mouseClick(vdl::Form10, Qt::RightButton, {}, QPoint(500, 600));
+      vdl::Form10->hide();
       continue;
     }
     if (tab == "help") {
