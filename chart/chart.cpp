@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 #include <map>
 
 #include "platform/printer.h"
@@ -20,6 +21,8 @@ namespace {
 const QColor kPollenText(223, 239, 253);
 const QColor kSeedText(254, 204, 204);
 const QColor kHeaderBand(223, 239, 253);
+// What the ancestry list covers of its pages, with a margin below and right.
+constexpr int kListHeight = 130 + 60 * 62 + 30, kListWidth = 2370 + 30;
 
 QColor rootBackground(const QString& sex) {
   if (sex == "S") return kPollenText;
@@ -204,6 +207,12 @@ void PrintAncestryList(Printer& printer, const QString& caption) {
   BreedSummary root;
   if (DM->Query4->active()) root = BreedOfRow(*DM->Query4);
   printer.beginDoc();
+  // The two grids reach 3850 units down and 2370 across: on a page shorter
+  // than that (A4 at 300 units an inch is 3508) the last rows would be lost,
+  // so the whole list is drawn smaller to fit.
+  const double fit = std::min({1.0, printer.pageHeight() / double(kListHeight),
+                               printer.pageWidth() / double(kListWidth)});
+  if (fit < 1) printer.setScale(fit);
   Canvas& c = printer.canvas();
   auto row = [&c](int y, const QString& surname, const QString& given, const QString& sex,
                   const QString& year) {

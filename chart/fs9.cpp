@@ -32,7 +32,9 @@ TForm10::TForm10() : QWidget(nullptr) {
   HorzScrollBar = new QScrollBar(Qt::Horizontal, this);
   HorzScrollBar->setObjectName("HorzScrollBar");
   // The bar keeps the desktop's colours, not the chart's black.
-  HorzScrollBar->setPalette(QApplication::palette(HorzScrollBar));
+  QPalette desktop = QApplication::palette(HorzScrollBar);
+  desktop.setResolveMask(~QPalette::ResolveMask(0));
+  HorzScrollBar->setPalette(desktop);
   connect(HorzScrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
   FormCreate();
 }

@@ -2,6 +2,8 @@
 // with its awkward cases, where boxes stand and what a click selects, what
 // the chart looks like, re-rooting, and the printed ancestry list.
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <map>
@@ -370,6 +372,9 @@ TEST_F(Chart, OtherButtonPrintsTheThreePageAncestryList) {
   const PrintedDocument& doc = *d.state().printed[0];
   EXPECT_TRUE(doc.ended);
   EXPECT_EQ(doc.pages, 3);
+  // Drawn smaller to fit the grids on an A4 page, no smaller than needed.
+  EXPECT_LE(doc.scale * (130 + 60 * 62), kA4Height);
+  EXPECT_GT(doc.scale, 0.85);
 
   // The header bands.
   const QColor band(223, 239, 253);
@@ -475,18 +480,33 @@ TEST_F(Chart, PrintingAsksFirstAndACancelPrintsNothing) {
   EXPECT_EQ(CurrentPersonId, 1);
 }
 
-TEST_F(Chart, AnAncestryListOfABreedWithoutAncestorsStillHasThreePages) {
+TEST_F(Chart, AnAncestryListOfABreedWithoutAncestorsStillHasThreeWholePages) {
   select(17);
   openChart();
   ScriptedDialogs d;
   const QString pdf = tmp.path() + "/ancestry.pdf";
   d.answer(mbYes).print({seam::PrintAnswer::Pdf, pdf});
   clickChart(5000, 600, Qt::RightButton);
-  QFile f(pdf);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray bytes = f.readAll();
-  EXPECT_TRUE(bytes.startsWith("%PDF"));
-  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 3);
+
+  // Every row's side letter is on its page: at 300 units an inch an A4 page
+  // is shorter than the grids, which are drawn smaller to fit.
+  QProcess p;
+  p.start("pdftotext", {"-bbox", pdf, "-"});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split("<page ");
+  ASSERT_EQ(pages.size(), 1 + 3);
+  static const QRegularExpression word(R"re(yMax="([\d.]+)">([^<]*)</word>)re");
+  for (int page = 1; page <= 2; ++page) {
+    int letters = 0;
+    double lowest = 0;
+    for (const auto& m : word.globalMatch(pages[page])) {
+      lowest = std::max(lowest, m.captured(1).toDouble());
+      letters += m.captured(2) == "S" || m.captured(2) == "P";
+    }
+    EXPECT_EQ(letters, page == 1 ? 63 : 64) << page;
+    EXPECT_LT(lowest, 842.0) << page;  // A4 in points
+  }
+  EXPECT_TRUE(pages[3].contains(">CHILDREN<"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include <QScrollBar>
 
-#include "chart/chart_layout.h"
+#include "chart/chart.h"
 #include "chart/fs9.h"
 #include "platform/dialogs.h"
 #include "platform/seams.h"
@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
       continue;
     }
     if (tab.startsWith("chart")) {
-      // chart[=variety]: the ancestor chart of that breed, then re-rooted on
-      // its pollen parent's seed parent, and its ancestry list as a PDF.
+      // chart[=variety]: the ancestor chart of that breed and its ancestry
+      // list as a PDF, then re-rooted on a great-grandparent, and that one's
+      // list.
       const QString variety = tab.section('=', 1);
       vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_pedigree);
       if (!variety.isEmpty() && vdl::DM->Query4->locate("Given", variety, false))
@@ -101,8 +102,17 @@ int main(int argc, char** argv) {
       QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn39"), Qt::LeftButton);
       QTest::qWait(200);
       vdl::Form10->grab().save(out + "chart.png");
+      seam.answers.push_back(vdl::mbYes);
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "ancestry_root.pdf"});
+      QTest::mouseClick(vdl::Form10, Qt::RightButton, {}, QPoint(500, 600));
+      // Scrolled to its first great-grandparent, which is then clicked.
+      int entry = 8;
+      while (entry < 15 && vdl::AncestorTable[entry].PersonId == 0) ++entry;
+      vdl::Form10->HorzScrollBar->setValue(vdl::BoxCorner(entry).x() - 300);
+      QTest::qWait(100);
+      vdl::Form10->grab().save(out + "chart_scrolled.png");
       const int p = vdl::Form10->scrollPosition();
-      QTest::mouseClick(vdl::Form10, Qt::LeftButton, {}, vdl::BoxCorner(5) + QPoint(60 - p, 20));
+      QTest::mouseClick(vdl::Form10, Qt::LeftButton, {}, vdl::BoxCorner(entry) + QPoint(60 - p, 20));
       QTest::qWait(200);
       vdl::Form10->grab().save(out + "chart_rerooted.png");
       vdl::Form10->HorzScrollBar->setValue(0);
