@@ -49,14 +49,14 @@ QFont chartFont() {
 
 // The bitmap of each picture file, 36 x 36; a null image for one that is
 // not shown.
-std::map<QString, QImage>& pictures() {
+std::map<QString, QImage>& pictureCache() {
   static std::map<QString, QImage> cache;
   return cache;
 }
 
 const QImage& pictureOf(const QString& file) {
-  auto it = pictures().find(file);
-  if (it != pictures().end()) return it->second;
+  auto it = pictureCache().find(file);
+  if (it != pictureCache().end()) return it->second;
   QImage img;
   // Only bitmaps, and only a lower-case extension: the chart's own rule.
   if (file.endsWith(QLatin1String(".bmp")) && QFileInfo(file).isFile()) {
@@ -65,7 +65,7 @@ const QImage& pictureOf(const QString& file) {
     if (!img.isNull())
       img = img.scaled(36, 36, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
-  return pictures().emplace(file, img).first->second;
+  return pictureCache().emplace(file, img).first->second;
 }
 
 class ChartPainter {
@@ -76,6 +76,9 @@ class ChartPainter {
   }
 
   QPoint corner(int n) const { return BoxCorner(n) - QPoint(scroll_, 0); }
+
+  // The window's first 2000 x 2000 pixels, whatever the scroll position.
+  void clear() { p_.fillRect(0, 0, 2000, 2000, Qt::black); }
 
   void frames() {
     for (int g = kChartGenerations; g >= 0; --g) {
@@ -168,9 +171,8 @@ class ChartPainter {
     }
   }
 
-  QPainter p_;
-
  private:
+  QPainter p_;
   int scroll_;
   int ascent_;
 };
@@ -187,14 +189,16 @@ void WalkChartAncestors() {
   ForgetChartPictures();
   BreedSummary root;
   if (DM->Query4->active() && !DM->Query4->isEmpty()) root = BreedOfRow(*DM->Query4);
-  WalkAncestors(*DM, root.id, CurrentFamilyId, root.pictureFile, AncestorTable);
+  // A database without breeds has no pedigree; the family of a breed shown
+  // before it must not come back.
+  WalkAncestors(*DM, root.id, root.found ? CurrentFamilyId : 0, root.pictureFile, AncestorTable);
 }
 
-void ForgetChartPictures() { pictures().clear(); }
+void ForgetChartPictures() { pictureCache().clear(); }
 
 void PaintChart(QPaintDevice& device, int scroll) {
   ChartPainter c(device, scroll);
-  c.p_.fillRect(0, 0, 2000, 2000, Qt::black);
+  c.clear();
   c.frames();
   c.connectors();
   c.pictures();

@@ -126,6 +126,8 @@ TEST_F(Chart, WalkFillsEveryBoxFromTheFamiliesWithMissingLinksLeftEmpty) {
                                        {66, 6},  {67, 0},  {34, 14}, {35, 0},  {68, 15},
                                        {100, 0}, {96, 1},  {97, 13}, {98, 0},  {10, 10}, {20, 0}};
   for (const auto& [n, id] : cases) EXPECT_EQ(AncestorTable[n].PersonId, id) << "entry " << n;
+  // Breed 16 would be entry 136, past generation 6.
+  for (int n = 1; n <= 127; ++n) EXPECT_NE(AncestorTable[n].PersonId, 16) << "entry " << n;
 
   const AncestorEntry& four = AncestorTable[4];
   EXPECT_EQ(four.Surname, "F-4");
