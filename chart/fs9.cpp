@@ -20,8 +20,8 @@ TForm10::TForm10() : QWidget(nullptr) {
   setObjectName("Form10");
   setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
   setAttribute(Qt::WA_QuitOnClose, false);
-  // Every paint covers the window in black first.
-  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  // Black also beyond the 2000 pixels that each paint clears, should the
+  // window be enlarged that far.
   setBackground(this, Qt::black);
   QFont f;
   f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
