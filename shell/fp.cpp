@@ -131,7 +131,8 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37, seekPage->BitBtn1})
+           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
+           seekPage->BitBtn1})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
   connect(pedigreePage->BitBtn39, &QPushButton::clicked, this,

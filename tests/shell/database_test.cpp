@@ -573,7 +573,8 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
   click("ToolButton2");
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
            Form1->ToolButton3, Form1->ToolButton4, Form1->ToolButton16,
-           Form1->pedigreePage->BitBtn37, Form1->seekPage->BitBtn1}) {
+           Form1->pedigreePage->BitBtn37,
+           Form1->seekPage->BitBtn1}) {
     SCOPED_TRACE(b->objectName().toStdString());
     // A page's button is pressed with its page in front.
     for (QWidget* w = b; w; w = w->parentWidget())
