@@ -3,6 +3,7 @@
 // ancestors and its offspring, painted over a scrolled 11530-pixel width.
 // A left click re-roots the chart, any other button prints the ancestry
 // list.
+#include <QPointer>
 #include <QWidget>
 
 class QScrollBar;
@@ -38,7 +39,7 @@ class TForm10 : public QWidget {
 
  private:
   void fitScrollBar();
-  QWidget* mainWindow_ = nullptr;
+  QPointer<QWidget> mainWindow_;  // may go first when the program ends
 };
 
 inline TForm10* Form10 = nullptr;
