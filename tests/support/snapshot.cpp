@@ -105,7 +105,14 @@ int main(int argc, char** argv) {
       seam.answers.push_back(vdl::mbYes);
       seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "ancestry_root.pdf"});
       QTest::mouseClick(vdl::Form10, Qt::RightButton, {}, QPoint(500, 600));
-      // Scrolled to its first great-grandparent, which is then clicked.
+      // Scrolled to each filled grandparent, then to its first
+      // great-grandparent, which is then clicked.
+      for (int n = 4; n < 8; ++n) {
+        if (vdl::AncestorTable[n].PersonId == 0) continue;
+        vdl::Form10->HorzScrollBar->setValue(vdl::BoxCorner(n).x() - 400);
+        QTest::qWait(100);
+        vdl::Form10->grab().save(out + QStringLiteral("chart_%1.png").arg(n));
+      }
       int entry = 8;
       while (entry < 15 && vdl::AncestorTable[entry].PersonId == 0) ++entry;
       vdl::Form10->HorzScrollBar->setValue(vdl::BoxCorner(entry).x() - 300);
