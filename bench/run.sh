@@ -93,7 +93,7 @@ done
 
 # The ancestor chart of the deepest pedigrees among spread breeds.
 echo
-echo "Ancestor chart through its window (ms, medians): walk of the 127 boxes, one paint, both (goal under 20 ms, flat in breeds), a re-rooting click to the repainted chart, beside the pedigree refresh of the same breed and plain SQLite running the walk's lookups"
+echo "Ancestor chart through its window (ms, medians): walk of the 127 boxes, one paint, both (goal under 20 ms, flat in breeds), a re-rooting click to the repainted chart, beside the pedigree refresh of the same breed (ratio: walk+paint to refresh) and plain SQLite running the walk's lookups (ratio: walk to SQLite)"
 echo "| breeds    | boxes |    walk |   paint | walk+paint | re-root | refresh | ratio |  SQLite | ratio |"
 echo "|-----------|-------|---------|---------|------------|---------|---------|-------|---------|-------|"
 for s in "${sizes[@]}"; do
