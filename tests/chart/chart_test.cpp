@@ -234,7 +234,11 @@ TEST_F(Chart, OpensCentredOverADisabledMainWindowAndGivesItBackWhenHidden) {
   EXPECT_EQ(Form10->HorzScrollBar->singleStep(), 10);
   const int centre = (kChartWidth - Form10->width()) / 2;
   EXPECT_EQ(Form10->scrollPosition(), centre);
+  // The window paints at the scroll bar's position: its left end now.
   Form10->HorzScrollBar->setValue(0);
+  const QImage shot = Form10->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(10, 30), QColor(255, 255, 0));   // box 64's frame
+  EXPECT_EQ(shot.pixelColor(105, 100), QColor(0, 255, 255));  // box 32's
   Form10->close();
   EXPECT_TRUE(Form1->isEnabled());
   openChart();
