@@ -22,7 +22,8 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook \
+  vdl_bench_chart >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -89,6 +90,15 @@ echo "| breeds    | search                 |     hits |    search |    SQLite | 
 echo "|-----------|------------------------|----------|-----------|-----------|-------|----------|"
 for s in "${sizes[@]}"; do
   "$build/bench/vdl_bench_search" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+done
+
+# The ancestor chart of the deepest pedigrees among spread breeds.
+echo
+echo "Ancestor chart through its window (ms, medians): walk of the 127 boxes, one paint, both (goal under 20 ms, flat in breeds), a re-rooting click to the repainted chart, beside the pedigree refresh of the same breed (ratio: walk+paint to refresh) and plain SQLite running the walk's lookups (ratio: walk to SQLite)"
+echo "| breeds    | boxes |    walk |   paint | walk+paint | re-root | refresh | ratio |  SQLite | ratio |"
+echo "|-----------|-------|---------|---------|------------|---------|---------|-------|---------|-------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_chart" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done
 
 # The standard workbook, on a copy of the 100,000-breed database cut to the

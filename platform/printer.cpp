@@ -167,6 +167,13 @@ void Printer::beginDoc() {
   aborted_ = false;
   page_ = 1;
   canvas().resetTools();
+  setScale(1);
+}
+
+void Printer::setScale(double factor) {
+  if (!printing_) throw PrinterError("Printer is not currently printing");
+  scale_ = factor;
+  applyScale(factor);
 }
 
 void Printer::endDoc() {
@@ -250,6 +257,10 @@ void DevicePrinter::dropJob() {
   if (!printer_->outputFileName().isEmpty()) QFile::remove(printer_->outputFileName());
 }
 
+void DevicePrinter::applyScale(double factor) {
+  painter_->setTransform(QTransform::fromScale(factor, factor));
+}
+
 std::unique_ptr<DevicePrinter> pdfPrinter(const QString& path, const QString& title) {
   auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
   p->setOutputFormat(QPrinter::PdfFormat);
@@ -276,6 +287,7 @@ void RecordingPrinter::startJob() {
 void RecordingPrinter::finishJob() { canvas_.doc_->ended = true; }
 void RecordingPrinter::startPage() { ++canvas_.doc_->pages; }
 void RecordingPrinter::dropJob() { canvas_.doc_->aborted = true; }
+void RecordingPrinter::applyScale(double factor) { canvas_.doc_->scale = factor; }
 
 // ---------------------------------------------------------- choosePrinter
 

@@ -150,6 +150,7 @@ struct PrintedShape {
 struct PrintedDocument {
   QString title;
   int pages = 0;
+  double scale = 1;  // see Printer::setScale
   bool ended = false;
   bool aborted = false;
   std::vector<PrintedText> texts;
@@ -195,6 +196,12 @@ class Printer {
   void newPage();
   void abort();
 
+  // Draws what follows at `factor` times its size, so that a printout laid
+  // out for a taller page than this printer's still fits on it. 1 at each
+  // beginDoc; set it once the job has begun.
+  void setScale(double factor);
+  double scale() const { return scale_; }
+
   bool printing() const { return printing_; }
   bool aborted() const { return aborted_; }
   int pageNumber() const { return page_; }
@@ -211,8 +218,10 @@ class Printer {
   virtual void finishJob() = 0;
   virtual void startPage() = 0;
   virtual void dropJob() = 0;
+  virtual void applyScale(double) {}
 
  private:
+  double scale_ = 1;
   QString title_;
   bool printing_ = false;
   bool aborted_ = false;
@@ -235,6 +244,7 @@ class DevicePrinter : public Printer {
   void finishJob() override;
   void startPage() override;
   void dropJob() override;
+  void applyScale(double factor) override;
 
  private:
   std::unique_ptr<QPrinter> printer_;
@@ -259,6 +269,7 @@ class RecordingPrinter : public Printer {
   void finishJob() override;
   void startPage() override;
   void dropJob() override;
+  void applyScale(double factor) override;
 
  private:
   RecordingCanvas canvas_;

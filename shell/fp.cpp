@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include "chart/fs9.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
@@ -134,7 +135,7 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton16, pedigreePage->BitBtn39})
+           ToolButton16})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
   connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ExportWorkbook(exchangeWindow()); }));
@@ -147,6 +148,8 @@ TForm1::TForm1() {
   connect(pedigreePage->BitBtn37, &QPushButton::clicked, this, guarded(PrintBreedSheet));
   connect(sourcesPage->BitBtn7, &QPushButton::clicked, this, guarded(PrintSourcesList));
   connect(seekPage->BitBtn1, &QPushButton::clicked, this, guarded([this] { PreviewSearchResults(); }));
+  connect(pedigreePage->BitBtn39, &QPushButton::clicked, this,
+          guarded([this] { Form10->OpenFrom(this); }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -422,6 +425,7 @@ void CreateForms() {
   QObject::connect(Form7->BitBtn1, &QPushButton::clicked, Form7,
                    guarded([] { PrintFamilyList(*Form7->SG1); }));
   Form9 = new TForm9;
+  Form10 = new TForm10;
 }
 
 }  // namespace vdl

@@ -302,6 +302,40 @@ TEST_F(PdfPrinterTest, WritesA4PagesWithTheTextWhereItWasPut) {
   }
 }
 
+TEST_F(PdfPrinterTest, AScaledJobDrawsSmallerOnEveryPage) {
+  const QString pdf = path("scaled.pdf");
+  auto p = pdfPrinter(pdf);
+  p->beginDoc();
+  p->setScale(0.5);
+  Canvas& c = p->canvas();
+  c.textOut(1000, 4000, "Below");
+  p->newPage();
+  c.textOut(2000, 600, "Second");
+  p->endDoc();
+  const auto ws = words(pdf);
+  struct Expect {
+    const char* text;
+    int page, x, y;
+  };
+  for (const Expect& e : {Expect{"Below", 1, 500, 2000}, Expect{"Second", 2, 1000, 300}}) {
+    const Word* w = findWord(ws, e.text);
+    ASSERT_NE(w, nullptr) << e.text;
+    EXPECT_EQ(w->page, e.page) << e.text;
+    EXPECT_NEAR(w->xMin, toPoints(e.x), 0.5) << e.text;
+    EXPECT_NEAR(w->yMin, toPoints(e.y), 1.0) << e.text;
+  }
+  // The next job starts at full size again.
+  RecordingPrinter rec;
+  rec.beginDoc();
+  rec.setScale(0.8);
+  EXPECT_EQ(rec.document().scale, 0.8);
+  rec.endDoc();
+  rec.beginDoc();
+  EXPECT_EQ(rec.scale(), 1);
+  EXPECT_EQ(rec.document().scale, 1);
+  rec.endDoc();
+}
+
 TEST_F(PdfPrinterTest, FontsComeOutAtTheirPointSizeAndFace) {
   struct Case {
     const char* name;

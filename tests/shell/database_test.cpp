@@ -572,7 +572,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
   d.pick(data + "Apples.vdl");
   click("ToolButton2");
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           Form1->ToolButton16, Form1->pedigreePage->BitBtn39}) {
+           Form1->ToolButton16}) {
     SCOPED_TRACE(b->objectName().toStdString());
     // A page's button is pressed with its page in front.
     for (QWidget* w = b; w; w = w->parentWidget())
@@ -583,7 +583,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
   }
-  EXPECT_EQ(d.messages().size(), 2u);
+  EXPECT_EQ(d.messages().size(), 1u);
 }
 
 }  // namespace

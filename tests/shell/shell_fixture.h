@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "platform/system.h"
+#include "chart/fs9.h"
 #include "shell/config.h"
 #include "shell/fp.h"
 #include "shell/fs8.h"
@@ -76,6 +77,8 @@ class ProgramDir : public ::testing::Test {
 
   void createForms() { CreateForms(); }
   static void destroyForms() {
+    delete Form10;
+    Form10 = nullptr;
     delete Form9;
     Form9 = nullptr;
     delete Form7;

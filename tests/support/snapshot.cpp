@@ -9,11 +9,17 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QScrollBar>
+
+#include "chart/chart.h"
+#include "chart/fs9.h"
 #include "platform/dialogs.h"
 #include "platform/seams.h"
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "shell/fp.h"
+#include "store/dm.h"
+#include "views/pedigree_page.h"
 
 int main(int argc, char** argv) {
   vdl::Application app(argc, argv);
@@ -117,6 +123,46 @@ int main(int argc, char** argv) {
           QTest::mouseClick(w->findChild<QWidget*>("pdfButton"), Qt::LeftButton);
           w->close();
         }
+      continue;
+    }
+    if (tab.startsWith("chart")) {
+      // chart[=variety]: the ancestor chart of that breed and its ancestry
+      // list as a PDF, then re-rooted on a great-grandparent, and that one's
+      // list.
+      const QString variety = tab.section('=', 1);
+      vdl::Form1->PageControl1->setCurrentWidget(vdl::Form1->_pedigree);
+      if (!variety.isEmpty() && vdl::DM->Query4->locate("Given", variety, false))
+        vdl::RefreshPedigree();
+      QTest::mouseClick(vdl::Form1->findChild<QWidget*>("BitBtn39"), Qt::LeftButton);
+      QTest::qWait(200);
+      vdl::Form10->grab().save(out + "chart.png");
+      seam.answers.push_back(vdl::mbYes);
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "ancestry_root.pdf"});
+      QTest::mouseClick(vdl::Form10, Qt::RightButton, {}, QPoint(500, 600));
+      // Scrolled to each filled grandparent, then to its first
+      // great-grandparent, which is then clicked.
+      for (int n = 4; n < 8; ++n) {
+        if (vdl::AncestorTable[n].PersonId == 0) continue;
+        vdl::Form10->HorzScrollBar->setValue(vdl::BoxCorner(n).x() - 400);
+        QTest::qWait(100);
+        vdl::Form10->grab().save(out + QStringLiteral("chart_%1.png").arg(n));
+      }
+      int entry = 8;
+      while (entry < 15 && vdl::AncestorTable[entry].PersonId == 0) ++entry;
+      vdl::Form10->HorzScrollBar->setValue(vdl::BoxCorner(entry).x() - 300);
+      QTest::qWait(100);
+      vdl::Form10->grab().save(out + "chart_scrolled.png");
+      const int p = vdl::Form10->scrollPosition();
+      QTest::mouseClick(vdl::Form10, Qt::LeftButton, {}, vdl::BoxCorner(entry) + QPoint(60 - p, 20));
+      QTest::qWait(200);
+      vdl::Form10->grab().save(out + "chart_rerooted.png");
+      vdl::Form10->HorzScrollBar->setValue(0);
+      QTest::qWait(100);
+      vdl::Form10->grab().save(out + "chart_left.png");
+      seam.answers.push_back(vdl::mbYes);
+      seam.printAnswers.push_back({vdl::seam::PrintAnswer::Pdf, out + "ancestry.pdf"});
+      QTest::mouseClick(vdl::Form10, Qt::RightButton, {}, QPoint(500, 600));
+      vdl::Form10->hide();
       continue;
     }
     if (tab == "help") {
