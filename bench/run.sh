@@ -106,7 +106,8 @@ done
 if [ -f "$data/Apples_100k.vdl" ]; then
   echo
   echo "Workbook export and import through the toolbar beside Python's xlwt writing and xlrd reading the same cells (ms; peak memory growth in MB)"
-  echo "| breeds    |  file MB |    export |      xlwt | ratio |    import |      xlrd | ratio | exp. MB | imp. MB |"
-  echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|---------|---------|"
+  echo "(read: the reader alone, every cell taken as text, beside xlrd)"
+  echo "| breeds    |  file MB |    export |      xlwt | ratio |    import |      xlrd | ratio |      read | ratio | exp. MB | imp. MB |"
+  echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|-----------|-------|---------|---------|"
   "$build/bench/vdl_bench_workbook" "$data" "Apples_100k" 2>&1 | grep -v '^QStandardPaths'
 fi

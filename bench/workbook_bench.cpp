@@ -18,6 +18,7 @@
 
 #include "bench/measure.h"
 #include "bench/program.h"
+#include "exchange/workbook.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"
@@ -107,6 +108,19 @@ int main(int argc, char** argv) {
     if (!QFile::exists(xls)) fail("no workbook was written");
     const double mb = QFileInfo(xls).size() / double(1 << 20);
 
+    // The reader alone: the workbook parsed and every cell of every sheet
+    // taken as text.
+    qint64 chars = 0;
+    const double readMs = secondsOf([&] {
+                            auto book = Workbook::open(xls);
+                            for (int s = 1; s <= book->sheetCount(); ++s)
+                              for (int r = 0;; ++r) {
+                                if (book->cell(s, r, 0).isEmpty()) break;
+                                for (int c = 0; c < 29; ++c) chars += book->cell(s, r, c).size();
+                              }
+                          }) *
+                          1e3;
+    (void)chars;
     QFile::copy(xls, data + "Imported.xls");
     seam.pickedPaths.push_back(data + "Imported.xls");
     seam.answers.push_back(mbOK);
@@ -141,9 +155,12 @@ int main(int argc, char** argv) {
         "  for r in range(s.nrows):\n"
         "    for c in s.row(r): n += len(str(c.value))\n",
         {xls});
-    std::printf("| %-9d | %7.1f | %9.0f | %9.0f | %5.2f | %9.0f | %9.0f | %5.2f | %7.1f | %7.1f |\n",
+    std::printf(
+        "| %-9d | %7.1f | %9.0f | %9.0f | %5.2f | %9.0f | %9.0f | %5.2f | %9.0f | %5.2f | %7.1f | "
+        "%7.1f |\n",
                 breeds, mb, exportMs, xlwtMs, ratio(exportMs, xlwtMs), importMs, xlrdMs,
-                ratio(importMs, xlrdMs), (afterExport.hwmKb - before.rssKb) / 1024.0,
+                ratio(importMs, xlrdMs), readMs, ratio(readMs, xlrdMs),
+                (afterExport.hwmKb - before.rssKb) / 1024.0,
                 (afterImport.hwmKb - beforeImport.rssKb) / 1024.0);
     seam.active = false;
   } catch (const std::exception& e) {

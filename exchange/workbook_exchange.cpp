@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <sqlite3.h>
+
 #include "dbcontrols/dbcontrols.h"
 #include "exchange/workbook.h"
 #include "platform/controls.h"
@@ -15,6 +17,7 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "store/dm.h"
+#include "store/engine.h"
 #include "store/filesets.h"
 #include "store/session.h"
 #include "views/fs6.h"
@@ -158,7 +161,8 @@ void setStatus(const QString& text) {
 
 struct ExportSheet {
   const SheetLayout& layout;
-  DataSet* source;
+  QString table;
+  const char* order;
   const char* phaseEnglish;
   const char* phaseFrench;
   const char* counterEnglish;
@@ -180,10 +184,31 @@ void restoreAfterExport(const ExchangeWindow& window) {
   if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(true);
 }
 
-QString cellText(DataSet& ds, int row, int field, Kind kind) {
-  if (field < 0) return kind == Kind::Integer ? QStringLiteral("0") : QString();
-  const QVariant v = ds.cell(row, field);
-  return kind == Kind::Integer ? QString::number(toInteger32(v)) : displayText(v);
+// A stored value as its cell's text: identifiers as whole numbers (0 for
+// none), other fields as their text.
+QString cellText(sqlite3_stmt* st, int i, Kind kind) {
+  const int type = sqlite3_column_type(st, i);
+  if (kind == Kind::Integer) return QString::number(toInteger32(fromSqlite(st, i)));
+  if (type == SQLITE_NULL) return {};
+  if (type == SQLITE_TEXT)
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                             sqlite3_column_bytes(st, i));
+  return displayText(fromSqlite(st, i));
+}
+
+int countOf(const QString& table) {
+  Engine& eng = Engine::instance();
+  const auto r = eng.resolve("select count(*) from " + sqlName(table), DM->Query1->databaseName());
+  int n = 0;
+  try {
+    Statement st(eng.db(), r.sql);
+    if (st.step()) n = int(st.columnInt64(0));
+  } catch (...) {
+    eng.release(r.aliases);
+    throw;
+  }
+  eng.release(r.aliases);
+  return n;
 }
 
 }  // namespace
@@ -203,59 +228,49 @@ void ExportWorkbook(const ExchangeWindow& window) {
     return;
   }
 
-  // The breed, family and event lists in identifier order, from queries of
-  // the export's own: the pedigree view and the breed list keep theirs.
-  Query familiesQuery("ExportFamilies"), eventsQuery("ExportEvents"), breedsQuery("ExportBreeds");
-  auto openOrdered = [](Query& q, const QString& table, const char* order) {
-    q.setDatabaseName(DM->Query1->databaseName());
-    q.sql() << "select * from " + sqlName(table) << QLatin1String(order);
-    q.prepare();
-    q.open();
-  };
-  openOrdered(familiesQuery, FamiliesTableName, "order by Family_id");
-  openOrdered(eventsQuery, EventsTableName, "order by Person_id");
-  openOrdered(breedsQuery, PersonsTableName, "order by Person_id");
   for (int i = 3; i <= 6; ++i) DM->table(i)->setFiltered(false);
-
   const ExportSheet sheets[] = {
-      {kRepositories, DM->Table6, "Exporting REPOSITORIES toward Excel...",
+      {kRepositories, RepositoriesTableName, "rowid", "Exporting REPOSITORIES toward Excel...",
        "Exportation des REPOSITORIES vers Excel...", "Repositories exported",
        "Conservatoires exportés", "Repositories"},
-      {kSources, DM->Table5, "Exporting SOURCES toward Excel...",
+      {kSources, SourcesTableName, "rowid", "Exporting SOURCES toward Excel...",
        "Exportation des SOURCES vers Excel...", "Source exported", "Sources exportées", "Sources"},
-      {kMultimedia, DM->Table4, "Exporting MULTIMEDIA toward Excel...",
+      {kMultimedia, MultimediaTableName, "rowid", "Exporting MULTIMEDIA toward Excel...",
        "Exportation MULTIMEDIA vers Excel...", "Multimedia exported", "Multimedia exportés",
        "Multimedia"},
-      {kFamilies, &familiesQuery, "Exporting FAMILIES toward Excel...",
+      {kFamilies, FamiliesTableName, "Family_id", "Exporting FAMILIES toward Excel...",
        "Exportation des FAMILLES vers Excel...", "Families exported", "Familles exportées",
        "Families"},
-      {kEvents, &eventsQuery, "Exporting EVENTS toward Excel...",
+      {kEvents, EventsTableName, "Person_id", "Exporting EVENTS toward Excel...",
        "Exportation des EVÉNEMENTS vers Excel...", "Events exported", "Evénements exportés",
        "Events"},
-      {kBreeds, &breedsQuery, "Exporting BREEDS toward Excel...",
+      {kBreeds, PersonsTableName, "Person_id", "Exporting BREEDS toward Excel...",
        "Exportation des PERSONNES vers Excel...", "Breeds exported", "Personnes exportées",
        "Breeds"},
   };
 
   // A sheet holds 65,535 records under its header: a larger table cannot
   // go into the workbook whole, so nothing is written.
-  for (const ExportSheet& s : sheets)
-    if (s.source->recordCount() > kSheetRows - 1) {
+  std::vector<int> counts;
+  for (const ExportSheet& s : sheets) {
+    counts.push_back(countOf(s.table));
+    if (counts.back() > kSheetRows - 1) {
       messageBox(MsgKind::Error,
                  L(QStringLiteral("The table %1 holds %2 records, more than the %3 rows a sheet of an "
                                   "Excel file can hold.\n\nNothing was exported.")
                        .arg(QLatin1String(s.name))
-                       .arg(s.source->recordCount())
+                       .arg(counts.back())
                        .arg(kSheetRows - 1),
                    QStringLiteral("La table %1 contient %2 enregistrements, plus que les %3 lignes "
                                   "que peut contenir une feuille d'un fichier Excel.\n\nRien n'a été "
                                   "exporté.")
                        .arg(QLatin1String(s.name))
-                       .arg(s.source->recordCount())
+                       .arg(counts.back())
                        .arg(kSheetRows - 1)),
                  mbOK);
       return;
     }
+  }
 
   PedigreePage& p = page();
   ExportAbortRequested = false;
@@ -278,16 +293,20 @@ void ExportWorkbook(const ExchangeWindow& window) {
 
   WorkbookWriter book;
   int breeds = 0;
-  bool first = true;
-  for (const ExportSheet& s : sheets) {
-    if (!first) {
+  Engine& eng = Engine::instance();
+  for (size_t n = 0; n < std::size(sheets); ++n) {
+    const ExportSheet& s = sheets[n];
+    if (n > 0) {
       p.Label7->setText(tr(s.counterEnglish, s.counterFrench));
       pump(true);
     }
-    first = false;
     book.addSheet(QLatin1String(s.name));
     const auto& cols = s.layout.columns;
-    for (int c = 0; c < int(cols.size()); ++c) book.setCell(0, c, QLatin1String(cols[c].header));
+    QStringList names;
+    for (int c = 0; c < int(cols.size()); ++c) {
+      book.setCell(0, c, QLatin1String(cols[c].header));
+      names << QLatin1String(cols[c].field);
+    }
     setStatus(tr(s.phaseEnglish, s.phaseFrench));
     ExportAbortRequested = false;
     p.ProgressBar1->show();
@@ -296,27 +315,41 @@ void ExportWorkbook(const ExchangeWindow& window) {
     percent.start();
     pump(true);
 
-    DataSet& ds = *s.source;
-    ds.first();
-    std::vector<int> fields;
-    for (const Column& c : cols) fields.push_back(ds.fieldIndex(QLatin1String(c.field)));
-    for (int m = 0; m < ds.recordCount(); ++m) {
-      for (int c = 0; c < int(cols.size()); ++c) {
-        // One cell that cannot be written stays empty; the others go on.
-        try {
-          book.setCell(m + 1, c, cellText(ds, m, fields[c], cols[c].kind));
-        } catch (const std::exception&) {
+    // The rows read straight from the table, in the sheet's order.
+    const Engine::Resolved select =
+        eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " order by " +
+                        QLatin1String(s.order),
+                    DM->Query1->databaseName());
+    bool aborted = false;
+    int m = 0;
+    try {
+      Statement st(eng.db(), select.sql);
+      for (; !aborted && st.step(); ++m) {
+        for (int c = 0; c < int(cols.size()); ++c) {
+          // One cell that cannot be written stays empty; the others go on.
+          try {
+            book.setCell(m + 1, c, cellText(st.handle(), c, cols[c].kind));
+          } catch (const std::exception&) {
+          }
         }
+        // The counter follows every few hundred records; setting a box's
+        // text for each would cost more than the records.
+        if ((m + 1) % 256 == 0) p.Edit13->setText(QString::number(m + 1));
+        pump();
+        percent.reached(m, counts[n], pump);
+        aborted = ExportAbortRequested;
       }
-      p.Edit13->setText(QString::number(m + 1));
-      pump();
-      percent.reached(m, ds.recordCount(), pump);
-      if (ExportAbortRequested) {
-        restoreAfterExport(window);
-        return;
-      }
+    } catch (...) {
+      eng.release(select.aliases);
+      throw;
     }
-    if (s.source == &breedsQuery) breeds = ds.recordCount();
+    eng.release(select.aliases);
+    p.Edit13->setText(QString::number(m));
+    if (aborted) {
+      restoreAfterExport(window);
+      return;
+    }
+    if (n + 1 == std::size(sheets)) breeds = m;
   }
 
   try {
@@ -413,11 +446,15 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
   bool aborted = false;
   QString failure;
   int row = 2;
+  QElapsedTimer batch;
   try {
     while (row < end && !aborted && failure.isEmpty()) {
+      // A commit every half second: each costs a flush to the disk, and a
+      // crash still leaves whole rows only.
+      batch.start();
       eng.transaction([&] {
         Statement st(eng.db(), insert.sql);
-        for (int inBatch = 0; inBatch < 500 && row < end; ++inBatch, ++row) {
+        for (; row < end && batch.elapsed() < 500; ++row) {
           for (int c = 0; c < columns; ++c) {
             const QString text = book.cell(layout.position, row - 1, c);
             st.bind(c + 1, layout.columns[size_t(c)].kind == Kind::Integer
@@ -431,10 +468,7 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
             return;  // the rows before this one are committed
           }
           st.reset();
-          if (s.counter) {
-            ++*s.counter;
-            s.box->setText(QString::number(*s.counter));
-          }
+          if (s.counter && ++*s.counter % 256 == 0) s.box->setText(QString::number(*s.counter));
           pump();
           percent.reached(row, end, pump);
           if (ImportAbortRequested) {
@@ -450,6 +484,7 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
     throw;
   }
   eng.release(insert.aliases);
+  if (s.counter) s.box->setText(QString::number(*s.counter));
   if (!failure.isEmpty())
     throw WorkbookError(
         L(QStringLiteral("Row %1 of the sheet \"%2\" could not be stored:\n%3\n\nThe rows before it "

@@ -3,6 +3,7 @@
 // text. Every chain and offset in the file is checked before it is
 // followed: a damaged file ends with WorkbookError, never a crash or a loop.
 #include <QFile>
+#include <QtEndian>
 #include <cmath>
 #include <cstring>
 
@@ -169,14 +170,20 @@ class Segments {
         wide = uint8_t(parts_[part_][pos_++]) & 1;
         continue;
       }
+      // As many characters as this segment holds, in one piece.
       const QByteArray& p = parts_[part_];
+      const int left = int(count - s.size());
       if (wide) {
-        if (pos_ + 2 > p.size()) fail("the workbook's shared strings are damaged");
-        s += QChar(uint16_t(uint8_t(p[pos_]) | (uint8_t(p[pos_ + 1]) << 8)));
-        pos_ += 2;
+        const int n = std::min<int>(left, int((p.size() - pos_) / 2));
+        if (n == 0) fail("the workbook's shared strings are damaged");
+        const qsizetype at = s.size();
+        s.resize(at + n);
+        qFromLittleEndian<char16_t>(p.constData() + pos_, n, reinterpret_cast<char16_t*>(s.data() + at));
+        pos_ += 2 * n;
       } else {
-        s += QChar(uint8_t(p[pos_]));
-        pos_ += 1;
+        const int n = std::min<int>(left, int(p.size() - pos_));
+        s += QLatin1String(p.constData() + pos_, n);
+        pos_ += n;
       }
     }
     return s;

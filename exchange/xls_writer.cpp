@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QtEndian>
 #include <cstring>
 
 #include "exchange/workbook.h"
@@ -53,13 +54,13 @@ bool fitsLatin1(const QString& s) {
 // Characters of `s` from `from`, `count` of them, compressed (one byte) or
 // not (UTF-16LE).
 void appendChars(QByteArray& b, const QString& s, int from, int count, bool compressed) {
-  for (int i = from; i < from + count; ++i) {
-    const uint16_t u = s[i].unicode();
-    if (compressed)
-      b.append(char(u));
-    else
-      put16(b, u);
+  if (compressed) {
+    b.append(QStringView(s).mid(from, count).toLatin1());
+    return;
   }
+  const qsizetype at = b.size();
+  b.resize(at + 2 * count);
+  qToLittleEndian<char16_t>(s.utf16() + from, count, b.data() + at);
 }
 
 // A short string with a one-byte length, as sheet names are stored.
@@ -261,12 +262,15 @@ void WorkbookWriter::setCell(int row, int column, const QString& text) {
   // A cell holds at most 32767 characters.
   const QString value = text.left(32767);
   const bool wrap = value.contains(QLatin1Char('\n'));
-  QByteArray d;
-  put16(d, uint16_t(row));
-  put16(d, uint16_t(column));
-  put16(d, wrap ? 16 : 15);  // the wrapped cell format keeps line breaks visible
-  put32(d, d_->strings.index(value));
-  record(s->cells, 0x00FD, d);
+  const uint32_t sst = d_->strings.index(value);
+  // LABELSST: row, column, cell format (the wrapped one keeps line breaks
+  // visible), string.
+  const uint16_t xf = wrap ? 16 : 15;
+  const unsigned char rec[14] = {0xFD, 0x00, 10, 0,
+                                 uint8_t(row), uint8_t(row >> 8), uint8_t(column), uint8_t(column >> 8),
+                                 uint8_t(xf), uint8_t(xf >> 8),
+                                 uint8_t(sst), uint8_t(sst >> 8), uint8_t(sst >> 16), uint8_t(sst >> 24)};
+  s->cells.append(reinterpret_cast<const char*>(rec), 14);
   ++d_->strings.total;
   s->lastRow = std::max(s->lastRow, row);
   s->maxColumn = std::max(s->maxColumn, column);

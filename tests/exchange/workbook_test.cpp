@@ -255,12 +255,12 @@ TEST_F(Exchange, WorkbooksOfOtherProgramsImportAsTheRulesSay) {
 
 TEST_F(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
   std::vector<Breed> breeds;
-  for (int i = 1; i <= 40; ++i) breeds.push_back({i, QString("Variety %1").arg(i), "ORCHARD", "H"});
+  for (int i = 1; i <= 300; ++i) breeds.push_back({i, QString("Variety %1").arg(i), "ORCHARD", "H"});
   open(breeds, {{1, 1, 2}});
   PedigreePage* p = Form1->pedigreePage;
   // The abort button is pressed while the breeds sheet is being written.
   auto conn = QObject::connect(p->Edit13, &QLineEdit::textChanged, [p](const QString& t) {
-    if (t == "5" && p->Label7->text() == "Breeds exported") p->BitBtn34->click();
+    if (t == "256" && p->Label7->text() == "Breeds exported") p->BitBtn34->click();
   });
   auto shown = press(Form1->ToolButton3, 0);
   QObject::disconnect(conn);
@@ -270,19 +270,20 @@ TEST_F(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
   EXPECT_FALSE(p->BitBtn34->isVisible());
 
   // The next export runs to its end; its workbook is imported and aborted
-  // after 12 breeds: those stay, and the families before them.
+  // when the counter shows 256 breeds: those stay, and the families before
+  // them.
   shown = press(Form1->ToolButton3, 1);
   ASSERT_EQ(shown.size(), 1u);
   ASSERT_TRUE(QFile::copy(data + "Orchard.xls", data + "Part.xls"));
   conn = QObject::connect(p->Edit9, &QLineEdit::textChanged, [p](const QString& t) {
-    if (t == "12") p->BitBtn34->click();
+    if (t == "256") p->BitBtn34->click();
   });
   shown = press(Form1->ToolButton4, 0, data + "Part.xls");
   QObject::disconnect(conn);
   EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(rows("select count(*) from Part_P"), QStringList{"12"});
+  EXPECT_EQ(rows("select count(*) from Part_P"), QStringList{"256"});
   EXPECT_EQ(rows("select count(*) from Part_F"), QStringList{"1"});
-  EXPECT_EQ(p->Edit9->text(), "12");
+  EXPECT_EQ(p->Edit9->text(), "256");
   EXPECT_TRUE(p->Edit9->isVisibleTo(p)) << "the counters stay until a database is opened";
 }
 
