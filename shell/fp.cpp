@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "shell/config.h"
 #include "shell/database_commands.h"
+#include "exchange/site.h"
 #include "store/backup.h"
 #include "search/duplicates.h"
 #include "search/search_page.h"
@@ -130,10 +131,14 @@ TForm1::TForm1() {
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   // Commands whose work comes with a later version say so when pressed.
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton3, ToolButton4, ToolButton16, pedigreePage->BitBtn37,
+           ToolButton3, ToolButton4, pedigreePage->BitBtn37,
            pedigreePage->BitBtn39, seekPage->BitBtn1})
     connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
+  connect(ToolButton16, &QToolButton::clicked, this, guarded([this] {
+            GenerateSite({StartDate, StartTime,
+                          [this] { PageControl1->setCurrentWidget(_pedigree); }});
+          }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);

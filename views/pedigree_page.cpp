@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -227,6 +228,14 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   ProgressBar1->hide();
   BitBtn34 = makeButton(this, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
   BitBtn34->hide();
+  // Under the breed list, beside the status line.
+  Label7 = makeLabel(this, "Label7", QString(), 4, 640, 170, 17);
+  Label7->hide();
+  Edit13 = new QLineEdit(this);
+  Edit13->setObjectName("Edit13");
+  Edit13->setGeometry(178, 637, 91, 21);
+  Edit13->setReadOnly(true);
+  Edit13->hide();
 
   const std::pair<ClickLabel*, int*> jumps[] = {
       {Label37, &PedigreeFatherId},      {Label40, &PedigreeMotherId},

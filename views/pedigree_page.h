@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -57,6 +58,9 @@ class PedigreePage : public QWidget {
   QLabel* Label15;
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
+  // Phase caption and row counter of the web site generation.
+  QLabel* Label7;
+  QLineEdit* Edit13;
 
   void applyLanguage();
   // Binds the controls to the data module once it exists.

@@ -572,7 +572,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
   d.pick(data + "Apples.vdl");
   click("ToolButton2");
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           Form1->ToolButton3, Form1->ToolButton4, Form1->ToolButton16,
+           Form1->ToolButton3, Form1->ToolButton4,
            Form1->pedigreePage->BitBtn37, Form1->pedigreePage->BitBtn39,
            Form1->seekPage->BitBtn1}) {
     SCOPED_TRACE(b->objectName().toStdString());
@@ -585,7 +585,7 @@ TEST_F(Databases, CommandsNotBuiltYetSaySo) {
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
   }
-  EXPECT_EQ(d.messages().size(), 6u);
+  EXPECT_EQ(d.messages().size(), 5u);
 }
 
 }  // namespace
