@@ -22,7 +22,8 @@ lock=()
 "${lock[@]}" cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
-  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search >/dev/null
+  vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search \
+  vdl_bench_site >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -89,4 +90,14 @@ echo "| breeds    | search                 |     hits |    search |    SQLite | 
 echo "|-----------|------------------------|----------|-----------|-----------|-------|----------|"
 for s in "${sizes[@]}"; do
   "$build/bench/vdl_bench_search" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+done
+
+# The web site through the toolbar, on a copy of each database, beside cp -r
+# of the folder it wrote.
+echo
+echo "Web site through the toolbar beside cp -r of the site folder (ms; peak memory growth in MB)"
+echo "| breeds    |   files |       MB |       site |      cp -r | ratio |   memory |"
+echo "|-----------|---------|----------|------------|------------|-------|----------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_site" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done

@@ -68,7 +68,7 @@ QString pageKey(const QString& name) {
 }
 
 // Copies the fixed files the site lacks; an existing file is the user's.
-void copyFixedFiles(const QString& site) {
+void copyFixedFiles(const QString& site, const QString& scratch) {
   QStringList files = SiteFixedFiles();
   // The banner asks for "about.htm": a server that tells letter cases apart
   // needs that name too.
@@ -79,12 +79,10 @@ void copyFixedFiles(const QString& site) {
                                                    : name);
     const QString target = site + "/" + name;
     if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
-    // Under another name first, so that a copy cut short is never taken for
-    // the fixed file the next time.
-    const QString part = site + "/" + kPagesInProgress + "-" + name;
-    QFile::remove(part);
-    if (QFile::copy(source, part) && QFile::rename(part, target)) continue;
-    QFile::remove(part);
+    // Aside first, so that a copy cut short is never taken for the fixed
+    // file the next time.
+    const QString part = scratch + "/" + name;
+    if (!QFile::copy(source, part) || !QFile::rename(part, target)) QFile::remove(part);
   }
 }
 
@@ -194,10 +192,9 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   InputBlocker quiet;
   processMessages();
 
-  copyFixedFiles(site);
-
   QDir(scratch).removeRecursively();
   if (!QDir().mkpath(scratch)) cannotWrite(scratch, QString());
+  copyFixedFiles(site, scratch);
   // Pages in the order they go into the site: a designator's page before
   // the letter page that links to it.
   QStringList written;
