@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 
 #include "exchange/site_pages.h"
@@ -215,7 +216,22 @@ TEST_F(Site, FrenchCountsAndTheProgressShownOnThePedigreeTab) {
   d.state().onMessage = [&](const seam::ShownMessage&) {
     hiddenAtTheEnd = Form1->pedigreePage->Label7->isHidden() && Form1->pedigreePage->Edit13->isHidden();
   };
+  // What the window shows each time the run lets it repaint: the phases
+  // and the counter on the PEDIGREE tab.
+  QStringList phaseShown;
+  bool counterShown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QLabel* phase = Form1->pedigreePage->Label7;
+    if (phase->isVisible() && !phaseShown.contains(phase->text())) phaseShown << phase->text();
+    counterShown = counterShown || Form1->pedigreePage->Edit13->isVisible();
+  });
+  watch.start(0);
   QTest::mouseClick(Form1->ToolButton16, Qt::LeftButton);
+  watch.stop();
+  EXPECT_EQ(phaseShown,
+            (QStringList{QString::fromUtf8("Création des rubriques html"), "Creating htm files"}));
+  EXPECT_TRUE(counterShown);
   ASSERT_EQ(d.messages().size(), 1u);
   QString expected = QString::fromUtf8(
       "Fichiers html écrits avec succès\n\n2  noms distincts trouvés,\ncommençant par :\n");
@@ -352,6 +368,34 @@ TEST_F(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_EQ(shown[0].text, "Cannot create HTML directory");
   EXPECT_TRUE(QFileInfo(data + "html").isFile());
   EXPECT_FALSE(Form1->pedigreePage->Label7->isVisible());
+}
+
+TEST_F(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
+  openBreeds({{1, "Golden", "Apple", "H"}});
+  generate();
+  const QByteArray letters = page("Lettera.htm"), welcome = page("zorv99.htm");
+  {
+    Table p("P");
+    p.setDatabaseName(data);
+    p.setTableName("Orchard_P");
+    p.open();
+    p.append();
+    p.fieldByName("Person_id").setAsInteger(2);
+    p.fieldByName("Surname").setAsString("Ashmead");
+    p.post();
+  }
+  // Where the pages are written aside, something that is not a folder.
+  writeAll(site + ".pages-in-progress", "in the way");
+  const auto shown = generate({mbOK, mbOK});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].kind, MsgKind::Error);
+  EXPECT_TRUE(shown[1].text.startsWith("Cannot write the html file\n")) << shown[1].text.toStdString();
+  EXPECT_EQ(page("Lettera.htm"), letters);
+  EXPECT_EQ(page("zorv99.htm"), welcome);
+  EXPECT_FALSE(QFileInfo::exists(site + "Ashmead.htm"));
+  EXPECT_TRUE(Form1->pedigreePage->Label7->isHidden());
+  EXPECT_TRUE(Form1->pedigreePage->Edit13->isHidden());
+  EXPECT_FALSE(DM->Query11->active());
 }
 
 }  // namespace
