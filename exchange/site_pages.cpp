@@ -1,5 +1,6 @@
 #include "exchange/site_pages.h"
 
+#include <QSet>
 #include <array>
 
 namespace vdl {
@@ -150,6 +151,18 @@ QString DesignatorPageName(const QString& designator) {
   for (QChar c : designator)
     if (!kNotInFileNames.contains(c)) name += c;
   if (name == QLatin1String(".") || name == QLatin1String("..")) return QString();
+  // A designator named like one of the site's own pages ("index", "Others",
+  // "Lettera"...) must not replace it, here or on a server that ignores
+  // letter case.
+  static const QSet<QString> own = [] {
+    QSet<QString> names;
+    for (const QString& f : SiteFixedFiles())
+      if (f.endsWith(QLatin1String(".htm"))) names << f.toCaseFolded();
+    for (int page = 0; page < kSiteLetterPages; ++page) names << LetterPageName(page).toCaseFolded();
+    names << QStringLiteral("zorv98.htm") << QStringLiteral("about.htm");
+    return names;
+  }();
+  if (own.contains((name + QLatin1String(".htm")).toCaseFolded())) name += u'_';
   return name;
 }
 

@@ -25,7 +25,7 @@ int DesignatorLetterPage(const QString& designator);
 // The name (without ".htm") of a designator's own page: the designator
 // without the characters a file name cannot hold (\ / : * ? " < > |).
 // Empty when nothing usable is left ("", "." or ".."): such a designator has
-// no page.
+// no page. A name the site's own pages use gets an underscore after it.
 QString DesignatorPageName(const QString& designator);
 
 // Text made safe inside a page or an attribute.

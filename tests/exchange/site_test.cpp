@@ -303,7 +303,9 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
               {10, "Second", "AB", "H"},
               {11, "Spaced", "Cox Orange #1 50%", "H"},
               {12, "Long", QString(300, 'L'), "H"},
-              {13, "Normal", "Bramley", "H"}});
+              {13, "Normal", "Bramley", "H"},
+              {14, "Frame", "index", "H"},
+              {15, "Letter", "Others", "H"}});
   // A page left by a run that was cut short is not taken into the site.
   QDir().mkpath(site + ".pages-in-progress");
   writeAll(site + ".pages-in-progress/Stale.htm", "old");
@@ -337,7 +339,7 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
     }
   }
   // Every listed designator but "." has a link.
-  EXPECT_EQ(links, 12);
+  EXPECT_EQ(links, 14);
 
   EXPECT_EQ(varieties("..x.htm"), QStringList{"Escape"});
   EXPECT_EQ(varieties("Say cheese it's.htm"), QStringList{"Quoted"});
@@ -357,6 +359,12 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   EXPECT_FALSE(QFileInfo::exists(site + "..htm"));
   EXPECT_FALSE(QFileInfo::exists(site + ".htm"));
   EXPECT_EQ(varieties("Bramley.htm"), QStringList{"Normal"});
+  // Designators named like the site's own pages do not replace them.
+  EXPECT_EQ(varieties("index_.htm"), QStringList{"Frame"});
+  EXPECT_EQ(varieties("Others_.htm"), QStringList{"Letter"});
+  EXPECT_EQ(page("index.htm"), page("../../prog/index.htm"));
+  EXPECT_TRUE(page("Lettero.htm").contains("<A HREF='Others_.htm'>Others</A>"));
+  EXPECT_TRUE(page("Others.htm").contains("<A HREF='index_.htm'>index</A>"));
 }
 
 TEST_F(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
