@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     const QString data = withSeparator(tmp.path() + "/data");
     QDir().mkpath(data);
     for (const auto& e : databaseFileSet())
-      if (!QFile::copy(folder + name + QLatin1String(e.suffix), data + name + QLatin1String(e.suffix)))
+      if (!QFile::copy(folder + name + QLatin1String(e.suffix),
+                       data + name + QLatin1String(e.suffix)))
         fail("cannot copy " + name + QLatin1String(e.suffix));
     installProgram(tmp.path(), data);
     const QString prog = tmp.path() + "/prog/";
@@ -95,13 +96,15 @@ int main(int argc, char** argv) {
       bytes += it.fileInfo().size();
     }
     const double copyMs =
-        secondsOf([&] { run("cp -r " + quoted(data + "html") + " " + quoted(data + "html-copy")); }) *
+        secondsOf(
+            [&] { run("cp -r " + quoted(data + "html") + " " + quoted(data + "html-copy")); }) *
         1e3;
     std::printf("| %-9d | %7d | %8.1f | %10.1f | %10.1f | %5.2f | %8.1f |\n", breeds, files,
                 bytes / 1048576.0, siteMs, copyMs, ratio(siteMs, copyMs),
                 (after.hwmKb - before.rssKb) / 1024.0);
     const QString keep = qEnvironmentVariable("VDL_SITE_KEEP");
-    if (!keep.isEmpty()) run("rm -rf " + quoted(keep) + " && cp -r " + quoted(data + "html") + " " + quoted(keep));
+    if (!keep.isEmpty())
+      run("rm -rf " + quoted(keep) + " && cp -r " + quoted(data + "html") + " " + quoted(keep));
     seam.active = false;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vdl_bench_site: %s\n", e.what());

@@ -53,7 +53,8 @@ void appendToPage(const QString& path, const QByteArray& lines, const QByteArray
   QFile f(path);
   if (!f.open(QIODevice::ReadWrite)) cannotWrite(path, f.errorString());
   const qint64 end = f.size() - footer.size();
-  if (end < 0 || !f.resize(end) || !f.seek(end) || f.write(lines + footer) != lines.size() + footer.size())
+  if (end < 0 || !f.resize(end) || !f.seek(end) ||
+      f.write(lines + footer) != lines.size() + footer.size())
     cannotWrite(path, f.errorString());
   f.close();
 }
@@ -74,9 +75,9 @@ void copyFixedFiles(const QString& site, const QString& scratch) {
   // needs that name too.
   files << QStringLiteral("about.htm");
   for (const QString& name : files) {
-    const QString source = ProgramDirectory + (name == QLatin1String("about.htm")
-                                                   ? QStringLiteral("About.htm")
-                                                   : name);
+    const QString source =
+        ProgramDirectory +
+        (name == QLatin1String("about.htm") ? QStringLiteral("About.htm") : name);
     const QString target = site + "/" + name;
     if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
     // Aside first, so that a copy cut short is never taken for the fixed
@@ -143,10 +144,11 @@ void GenerateSite(const SiteRun& run) {
   writeSite(run, site, counts, total);
 
   if (total < 1) {
-    messageBox(MsgKind::Error,
-               L("There was a problem while trying produce the html files\n\n\"No designator found.",
-                 "Problème lors de la création des fichiers html\n\n\"Aucun nom trouvé."),
-               mbOK);
+    messageBox(
+        MsgKind::Error,
+        L("There was a problem while trying produce the html files\n\n\"No designator found.",
+          "Problème lors de la création des fichiers html\n\n\"Aucun nom trouvé."),
+        mbOK);
     return;
   }
   QString english = "Html files written with success\n\n" + QString::number(total) +
@@ -239,18 +241,18 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   // The banner and the welcome page.
   const std::pair<QString, QString> fixedPages[] = {
       {"zorv98.htm", BannerPage(DatabaseTitle)},
-      {"zorv99.htm",
-       WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), total)}};
+      {"zorv99.htm", WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), total)}};
   for (const auto& [name, text] : fixedPages)
     if (!writeFile(page(name), PageBytes(text))) cannotWrite(page(name), QString());
 
   // One page per designator, its breeds by variety name.
-  openQuery(q, {"select * from " + sqlName(PersonsTableName), "order by Surname, Given, Person_id"});
+  openQuery(q,
+            {"select * from " + sqlName(PersonsTableName), "order by Surname, Given, Person_id"});
   if (phase) phase->setText(QStringLiteral("Creating htm files"));
   {
     Progress progress(counter);
-    Field* fields[] = {&q->fieldByName("Surname"),    &q->fieldByName("Given"),
-                       &q->fieldByName("Sex"),        &q->fieldByName("Birth_date"),
+    Field* fields[] = {&q->fieldByName("Surname"),     &q->fieldByName("Given"),
+                       &q->fieldByName("Sex"),         &q->fieldByName("Birth_date"),
                        &q->fieldByName("Birth_place"), &q->fieldByName("Death_date"),
                        &q->fieldByName("Death_place")};
     const QByteArray header = PageBytes(DesignatorPageHeader(run.startDate, run.startTime));
@@ -279,10 +281,9 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
       if (!designator.isEmpty()) {
         if (designator != current && !current.isEmpty()) finishPage();
         current = designator;
-        lines += PageBytes(DesignatorPageLine({designator, fields[1]->asString(),
-                                               fields[2]->asString(), fields[3]->asString(),
-                                               fields[4]->asString(), fields[5]->asString(),
-                                               fields[6]->asString()}));
+        lines += PageBytes(DesignatorPageLine(
+            {designator, fields[1]->asString(), fields[2]->asString(), fields[3]->asString(),
+             fields[4]->asString(), fields[5]->asString(), fields[6]->asString()}));
       }
       progress.row(i + 1);
       q->next();
@@ -290,7 +291,8 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
     if (!current.isEmpty()) finishPage();
     progress.row(i, true);
   }
-  written << letterPages << "zorv98.htm" << "zorv99.htm";
+  written << letterPages << "zorv98.htm"
+          << "zorv99.htm";
 
   // Into the site, each page replacing the one of the same name at once.
   for (const QString& name : written) {

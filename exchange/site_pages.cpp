@@ -114,11 +114,11 @@ QString asciiUpper(QString s) {
 
 const QStringList& SiteFixedFiles() {
   static const QStringList files = [] {
-    QStringList f = {"_www1.bmp",       "_www1.gif",      "index.htm",       "index2.htm",
-                     "index3.htm",      "index4.htm",     "index5.htm",      "zorv97.htm",
-                     "zorv99.htm",      "About.htm",      "Backgr_pict3.gif", "fleched.gif",
-                     "fleched_R.gif",   "icone02.gif",    "icone07.gif",     "icone08.gif",
-                     "_red_pin.gif",    "_green_pin.gif", "_blue_pin.gif",   "_yellow_pin.gif",
+    QStringList f = {"_www1.bmp",     "_www1.gif",      "index.htm",        "index2.htm",
+                     "index3.htm",    "index4.htm",     "index5.htm",       "zorv97.htm",
+                     "zorv99.htm",    "About.htm",      "Backgr_pict3.gif", "fleched.gif",
+                     "fleched_R.gif", "icone02.gif",    "icone07.gif",      "icone08.gif",
+                     "_red_pin.gif",  "_green_pin.gif", "_blue_pin.gif",    "_yellow_pin.gif",
                      "___.jpg"};
     for (char c = 'A'; c <= 'Z'; ++c) f << QStringLiteral("__%1.jpg").arg(QChar(c));
     return f;
@@ -158,7 +158,8 @@ QString DesignatorPageName(const QString& designator) {
     QSet<QString> names;
     for (const QString& f : SiteFixedFiles())
       if (f.endsWith(QLatin1String(".htm"))) names << f.toCaseFolded();
-    for (int page = 0; page < kSiteLetterPages; ++page) names << LetterPageName(page).toCaseFolded();
+    for (int page = 0; page < kSiteLetterPages; ++page)
+      names << LetterPageName(page).toCaseFolded();
     names << QStringLiteral("zorv98.htm") << QStringLiteral("about.htm");
     return names;
   }();
@@ -171,12 +172,23 @@ QString HtmlEscaped(const QString& text) {
   out.reserve(text.size() + 8);
   for (QChar c : text) {
     switch (c.unicode()) {
-      case u'&': out += QLatin1String("&amp;"); break;
-      case u'<': out += QLatin1String("&lt;"); break;
-      case u'>': out += QLatin1String("&gt;"); break;
-      case u'"': out += QLatin1String("&quot;"); break;
-      case u'\'': out += QLatin1String("&#39;"); break;
-      default: out += c;
+      case u'&':
+        out += QLatin1String("&amp;");
+        break;
+      case u'<':
+        out += QLatin1String("&lt;");
+        break;
+      case u'>':
+        out += QLatin1String("&gt;");
+        break;
+      case u'"':
+        out += QLatin1String("&quot;");
+        break;
+      case u'\'':
+        out += QLatin1String("&#39;");
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -252,8 +264,8 @@ QString WelcomePage(int breeds, int families, int designators) {
   QString page = QLatin1String(kWelcomeFirst);
   for (int i = 0; kWelcomeHeading[i]; ++i) {
     const char c = kWelcomeHeading[i];
-    page += QLatin1String("<FONT COLOR='") + QLatin1String(kWelcomeColours[i]) +
-            QLatin1String("'>");
+    page +=
+        QLatin1String("<FONT COLOR='") + QLatin1String(kWelcomeColours[i]) + QLatin1String("'>");
     if (c != ' ')
       page += QLatin1Char(c);
     else
@@ -278,8 +290,8 @@ QString DesignatorPageHeader(const QString& startDate, const QString& startTime)
 QString DesignatorPageLine(const SiteBreed& b) {
   const QString cell = QStringLiteral("<br></TD><TD><FONT COLOR='#804040'><H5>");
   return "<TR><TD><FONT COLOR='#CC9933'><H5>" + HtmlEscaped(b.surname) + cell +
-         HtmlEscaped(b.given) + cell + HtmlEscaped(b.sex) + cell + HtmlEscaped(b.birthDate) +
-         cell + HtmlEscaped(b.birthPlace) + cell + HtmlEscaped(b.deathDate) + cell +
+         HtmlEscaped(b.given) + cell + HtmlEscaped(b.sex) + cell + HtmlEscaped(b.birthDate) + cell +
+         HtmlEscaped(b.birthPlace) + cell + HtmlEscaped(b.deathDate) + cell +
          HtmlEscaped(b.deathPlace) + "<br></TD>";
 }
 

@@ -1,20 +1,41 @@
 // The rules of the site's pages on their own: which letter page lists a
 // designator, how its page is named and linked, and the bytes a page holds.
+#include "exchange/site_pages.h"
+
 #include <gtest/gtest.h>
 
-#include "exchange/site_pages.h"
 #include "tests/exchange/qstring_print.h"
 
 namespace vdl {
 namespace {
 
 TEST(SitePages, LetterOfADesignatorByPlainComparison) {
-  const std::pair<const char*, int> cases[] = {
-      {"A", 0},       {"Apple", 0},   {"Azur", 0},      {"B", 1},       {"Bramley", 1},
-      {"Yz", 24},     {"Z", 25},      {"ZZ", 25},       {"ZZY", 25},    {"ZABERGAU", 25}, {"Zabergau", 26},
-      {"ZZZ", -1},    {"ZZZ ", 26},   {"ZZZa", 26},     {"ZZ[", 26},    {"Z[", 26},
-      {"[", 26},      {"egremont", 26}, {"1-Apple", 26}, {" Apple", 26}, {"@", 26},
-      {"\xc3\x89" "douard", 26}, {"<Pearl>", 26}, {"", 26}};
+  const std::pair<const char*, int> cases[] = {{"A", 0},
+                                               {"Apple", 0},
+                                               {"Azur", 0},
+                                               {"B", 1},
+                                               {"Bramley", 1},
+                                               {"Yz", 24},
+                                               {"Z", 25},
+                                               {"ZZ", 25},
+                                               {"ZZY", 25},
+                                               {"ZABERGAU", 25},
+                                               {"Zabergau", 26},
+                                               {"ZZZ", -1},
+                                               {"ZZZ ", 26},
+                                               {"ZZZa", 26},
+                                               {"ZZ[", 26},
+                                               {"Z[", 26},
+                                               {"[", 26},
+                                               {"egremont", 26},
+                                               {"1-Apple", 26},
+                                               {" Apple", 26},
+                                               {"@", 26},
+                                               {"\xc3\x89"
+                                                "douard",
+                                                26},
+                                               {"<Pearl>", 26},
+                                               {"", 26}};
   for (const auto& [designator, page] : cases)
     EXPECT_EQ(DesignatorLetterPage(QString::fromUtf8(designator)), page) << designator;
   EXPECT_EQ(LetterPageName(0), "Lettera.htm");
@@ -60,7 +81,8 @@ TEST(SitePages, PageNamesStayInsideTheFolderAndLinksFindThem) {
 TEST(SitePages, LettersLinesEscapeTheLabelAndLinkThePage) {
   EXPECT_EQ(LetterPageLine("Apple", false), "<TR><TD><B><A HREF='Apple.htm'>Apple</A></TD></TR>");
   // Others: < and > become underscores in the label, the link loses them.
-  EXPECT_EQ(LetterPageLine("<Pearl>", true), "<TR><TD><B><A HREF='Pearl.htm'>_Pearl_</A></TD></TR>");
+  EXPECT_EQ(LetterPageLine("<Pearl>", true),
+            "<TR><TD><B><A HREF='Pearl.htm'>_Pearl_</A></TD></TR>");
   EXPECT_EQ(LetterPageLine("Tom & \"Jerry\"", false),
             "<TR><TD><B><A HREF='Tom%20%26%20Jerry.htm'>Tom &amp; &quot;Jerry&quot;</A></TD></TR>");
   EXPECT_EQ(LetterPageLine("<b>x</b>", false),
@@ -79,7 +101,8 @@ TEST(SitePages, PagesAreWindows1252WithReferencesForTheRest) {
       {"\xf0\x9f\x8d\x8e", "&#127822;"},
       {"\xc2\x81", "&#65533;"},
   };
-  for (const auto& [text, bytes] : cases) EXPECT_EQ(PageBytes(QString::fromUtf8(text)), bytes) << text;
+  for (const auto& [text, bytes] : cases)
+    EXPECT_EQ(PageBytes(QString::fromUtf8(text)), bytes) << text;
 }
 
 TEST(SitePages, FieldsAreTextInTheBreedLine) {

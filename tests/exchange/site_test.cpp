@@ -8,8 +8,9 @@
 #include <QUrl>
 
 #include "exchange/site_pages.h"
-#include "tests/exchange/qstring_print.h"
 #include "views/pedigree_page.h"
+// The window fixture needs the pedigree page declared first.
+#include "tests/exchange/qstring_print.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -97,7 +98,8 @@ TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
 
   EXPECT_EQ(letterLines("Lettera.htm"),
             QStringList{"<TR><TD><B><A HREF='Apple.htm'>Apple</A></TD></TR>"});
-  EXPECT_EQ(letterLines("Letterc.htm"), QStringList{"<TR><TD><B><A HREF='Cox.htm'>Cox</A></TD></TR>"});
+  EXPECT_EQ(letterLines("Letterc.htm"),
+            QStringList{"<TR><TD><B><A HREF='Cox.htm'>Cox</A></TD></TR>"});
   EXPECT_EQ(letterLines("Letterz.htm"),
             QStringList{"<TR><TD><B><A HREF='ZABERGAU.htm'>ZABERGAU</A></TD></TR>"});
   EXPECT_EQ(letterLines("Others.htm"),
@@ -110,7 +112,8 @@ TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
   const QByteArray empty = page("Letterb.htm");
   EXPECT_TRUE(empty.startsWith("<HTML><HEAD><TITLE>A</TITLE></HEAD><BODY TEXT=#004080 "));
   EXPECT_TRUE(empty.contains("<FONT COLOR='#FFFFFF'>List updated  13/12/2026</FONT>  </H5>"));
-  EXPECT_TRUE(empty.endsWith("CHOOSE YOUR DESIGNATOR...</B></FONT></TD></TR></TABLE></BODY></HTML>"));
+  EXPECT_TRUE(
+      empty.endsWith("CHOOSE YOUR DESIGNATOR...</B></FONT></TD></TR></TABLE></BODY></HTML>"));
 
   // Ordered by variety name, then by id; "ZZZ" is on no letter page but has
   // its page; the empty designator has none.
@@ -124,12 +127,13 @@ TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
   const QByteArray cox = page("Cox.htm");
   EXPECT_TRUE(cox.startsWith("<HTML><HEAD><TITLE>LIST ORDERED BY GIVEN NAME</TITLE>"));
   EXPECT_TRUE(cox.contains("<h6><I>List updated  13/12/2026  at  10:11:12</I></h6>"));
-  EXPECT_TRUE(cox.endsWith("<br></TD></TABLE><BR><CENTER><IMG SRC='_www1.gif' BORDER='0' "
-                           "ALT='Web site made with Verdanthelion'></CENTER><BR></BODY></HTML>"));
+  EXPECT_TRUE(
+      cox.endsWith("<br></TD></TABLE><BR><CENTER><IMG SRC='_www1.gif' BORDER='0' "
+                   "ALT='Web site made with Verdanthelion'></CENTER><BR></BODY></HTML>"));
 
-  QStringList expected = {"1-Apple.htm", "Apple.htm", "Cox.htm", "Pearl.htm", "ZZZ.htm",
-                          "ZABERGAU.htm", "Zabergau.htm", "egremont.htm", "Others.htm", "zorv98.htm",
-                          "zorv99.htm", "about.htm"};
+  QStringList expected = {"1-Apple.htm", "Apple.htm",    "Cox.htm",      "Pearl.htm",
+                          "ZZZ.htm",     "ZABERGAU.htm", "Zabergau.htm", "egremont.htm",
+                          "Others.htm",  "zorv98.htm",   "zorv99.htm",   "about.htm"};
   expected << SiteFixedFiles().filter(".htm");
   for (char c = 'a'; c <= 'z'; ++c) expected << QStringLiteral("Letter%1.htm").arg(QChar(c));
   expected.removeDuplicates();
@@ -137,10 +141,14 @@ TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
   EXPECT_EQ(sitePages(), expected);
 
   // The welcome page counts breeds, families and listed designators.
-  EXPECT_TRUE(page("zorv99.htm").endsWith(
-      "<font size='2' color='#0000F0'>11</th></tr><tr><th><font size=3 color=#996600>Families"
-      "</th><th><font size=2 color=#0000F0>0</th></tr><tr><th><font size=3 color=#996600>Breed "
-      "names</th><th><font size=2 color=#0000F0>7</th></tr></table><BR></BODY></HTML>"));
+  EXPECT_TRUE(
+      page("zorv99.htm")
+          .endsWith(
+              "<font size='2' color='#0000F0'>11</th></tr><tr><th><font size=3 "
+              "color=#996600>Families"
+              "</th><th><font size=2 color=#0000F0>0</th></tr><tr><th><font size=3 "
+              "color=#996600>Breed "
+              "names</th><th><font size=2 color=#0000F0>7</th></tr></table><BR></BODY></HTML>"));
 }
 
 TEST_F(Site, WelcomeHeadingBannerTitleAndTheFixedFiles) {
@@ -149,20 +157,24 @@ TEST_F(Site, WelcomeHeadingBannerTitleAndTheFixedFiles) {
   // A fixed file the site lacks in the program directory is skipped.
   QFile::remove(prog + "icone02.gif");
   generate();
-  EXPECT_TRUE(page("zorv98.htm").endsWith(
-      "<B>&nbsp;&nbsp;&nbsp;&nbsp;<font size='5' color='#FFFFFF'>OLD APPLES</font></B></CENTER>"
-      "</BODY></HTML>"));
-  EXPECT_TRUE(page("zorv98.htm").startsWith(
-      "<HTML><HEAD><TITLE>Verdanthelion : Main caption</TITLE></HEAD><BODY BGCOLOR=RED>"));
+  EXPECT_TRUE(page("zorv98.htm")
+                  .endsWith("<B>&nbsp;&nbsp;&nbsp;&nbsp;<font size='5' color='#FFFFFF'>OLD "
+                            "APPLES</font></B></CENTER>"
+                            "</BODY></HTML>"));
+  EXPECT_TRUE(
+      page("zorv98.htm")
+          .startsWith(
+              "<HTML><HEAD><TITLE>Verdanthelion : Main caption</TITLE></HEAD><BODY BGCOLOR=RED>"));
   const QByteArray welcome = page("zorv99.htm");
   EXPECT_EQ(welcome.count("<FONT COLOR='#"), 57 + 1);  // the heading and "Today is"
-  EXPECT_TRUE(welcome.contains(
-      "<U><FONT COLOR='#00FFFF'>W</FONT><FONT COLOR='#17FFFF'>E</FONT>"));
-  EXPECT_TRUE(welcome.contains("<FONT COLOR='#FFEAFF'> </FONT><FONT COLOR='#FFFFFF'>&nbsp;</FONT>"
-                               "<FONT COLOR='#FFFFFF'>W</FONT>"));
+  EXPECT_TRUE(welcome.contains("<U><FONT COLOR='#00FFFF'>W</FONT><FONT COLOR='#17FFFF'>E</FONT>"));
+  EXPECT_TRUE(
+      welcome.contains("<FONT COLOR='#FFEAFF'> </FONT><FONT COLOR='#FFFFFF'>&nbsp;</FONT>"
+                       "<FONT COLOR='#FFFFFF'>W</FONT>"));
   EXPECT_TRUE(welcome.contains("<FONT COLOR='#6AFFFF'>E</FONT></U>"));
-  EXPECT_TRUE(welcome.contains("color=#0000F0>2</th></tr><tr><th><font size=3 color=#996600>"
-                               "Breed names</th><th><font size=2 color=#0000F0>1</th>"));
+  EXPECT_TRUE(
+      welcome.contains("color=#0000F0>2</th></tr><tr><th><font size=3 color=#996600>"
+                       "Breed names</th><th><font size=2 color=#0000F0>1</th>"));
   EXPECT_EQ(varieties("Bramley.htm"), QStringList{"Bramley&#39;s Seedling"});
 
   for (const QString& f : SiteFixedFiles()) {
@@ -190,11 +202,12 @@ TEST_F(Site, NoDesignatorAtAllSaysSoInBothLanguages) {
     const auto shown = generate();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, MsgKind::Error);
-    EXPECT_EQ(shown[0].text,
-              language == 'E'
-                  ? "There was a problem while trying produce the html files\n\n\"No designator found."
-                  : QString::fromUtf8("Problème lors de la création des fichiers html\n\n\"Aucun nom "
-                                      "trouvé."));
+    EXPECT_EQ(
+        shown[0].text,
+        language == 'E'
+            ? "There was a problem while trying produce the html files\n\n\"No designator found."
+            : QString::fromUtf8("Problème lors de la création des fichiers html\n\n\"Aucun nom "
+                                "trouvé."));
     for (int l = 0; l < kSiteLetterPages; ++l)
       EXPECT_TRUE(letterLines(LetterPageName(l)).isEmpty());
     QStringList designatorPages = sitePages();
@@ -207,14 +220,16 @@ TEST_F(Site, NoDesignatorAtAllSaysSoInBothLanguages) {
 }
 
 TEST_F(Site, FrenchCountsAndTheProgressShownOnThePedigreeTab) {
-  openBreeds({{1, "Belle", "Reine", "H"}, {2, "Grise", "reinette", "H"}, {3, "Jaune", "Reine", "P"}});
+  openBreeds(
+      {{1, "Belle", "Reine", "H"}, {2, "Grise", "reinette", "H"}, {3, "Jaune", "Reine", "P"}});
   Language = 'F';
   Form1->PageControl1->setCurrentWidget(Form1->_families);
   ScriptedDialogs d;
   d.answer(mbOK);
   bool hiddenAtTheEnd = false;
   d.state().onMessage = [&](const seam::ShownMessage&) {
-    hiddenAtTheEnd = Form1->pedigreePage->Label7->isHidden() && Form1->pedigreePage->Edit13->isHidden();
+    hiddenAtTheEnd =
+        Form1->pedigreePage->Label7->isHidden() && Form1->pedigreePage->Edit13->isHidden();
   };
   // What the window shows each time the run lets it repaint: the phases
   // and the counter on the PEDIGREE tab.
@@ -280,10 +295,11 @@ TEST_F(Site, ASecondRunAsksFirstAndKeepsTheFixedFiles) {
   Language = 'F';
   shown = generate({mbOK, mbOK});
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, QString::fromUtf8("Le fichier : \n") +
-                               QDir::toNativeSeparators(data + "html") + QDir::separator() +
-                               QString::fromUtf8("index.htm\nexiste déja.\n\nVoulez vous écraser "
-                                                 "les fichiers du répertoire html déja existants ?"));
+  EXPECT_EQ(shown[0].text,
+            QString::fromUtf8("Le fichier : \n") + QDir::toNativeSeparators(data + "html") +
+                QDir::separator() +
+                QString::fromUtf8("index.htm\nexiste déja.\n\nVoulez vous écraser "
+                                  "les fichiers du répertoire html déja existants ?"));
   EXPECT_EQ(letterLines("Letterb.htm"),
             QStringList{"<TR><TD><B><A HREF='Bramley.htm'>Bramley</A></TD></TR>"});
   EXPECT_EQ(varieties("Bramley.htm"), QStringList{"Seedling"});
@@ -305,7 +321,8 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
               {12, "Long", QString(300, 'L'), "H"},
               {13, "Normal", "Bramley", "H"},
               {14, "Frame", "index", "H"},
-              {15, "Letter", "Others", "H"}});
+              {15, "Letter", "Others", "H"},
+              {16, "Sweet", "\xce\x9c\xce\xae\xce\xbb\xce\xbf", "H"}});
   // A page left by a run that was cut short is not taken into the site.
   QDir().mkpath(site + ".pages-in-progress");
   writeAll(site + ".pages-in-progress/Stale.htm", "old");
@@ -339,7 +356,7 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
     }
   }
   // Every listed designator but "." has a link.
-  EXPECT_EQ(links, 14);
+  EXPECT_EQ(links, 15);
 
   EXPECT_EQ(varieties("..x.htm"), QStringList{"Escape"});
   EXPECT_EQ(varieties("Say cheese it's.htm"), QStringList{"Quoted"});
@@ -349,6 +366,12 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   EXPECT_EQ(varieties("Pearl.htm"), (QStringList{"Raw", "&lt;script&gt;alert(1)&lt;/script&gt;"}));
   EXPECT_FALSE(page("Pearl.htm").contains("<script>"));
   EXPECT_EQ(varieties("Greek.htm"), QStringList{"&#924;&#942;&#955;&#959;"});
+  // A designator beyond the pages' character set: its page under its own
+  // name, its link in UTF-8 escapes.
+  EXPECT_EQ(varieties(QString::fromUtf8("\xce\x9c\xce\xae\xce\xbb\xce\xbf.htm")),
+            QStringList{"Sweet"});
+  EXPECT_TRUE(page("Others.htm")
+                  .contains("<A HREF='%CE%9C%CE%AE%CE%BB%CE%BF.htm'>&#924;&#942;&#955;&#959;</A>"));
   EXPECT_EQ(varieties("Fuji.htm"), QStringList{"&#23500;&#22763;"});
   EXPECT_EQ(page("Reinette.htm").count("<H5>Gris \xe9t\xe9<br>"), 1);
   // Two designators that differ only by a character no file name holds
@@ -397,7 +420,8 @@ TEST_F(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
   const auto shown = generate({mbOK, mbOK});
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].kind, MsgKind::Error);
-  EXPECT_TRUE(shown[1].text.startsWith("Cannot write the html file\n")) << shown[1].text.toStdString();
+  EXPECT_TRUE(shown[1].text.startsWith("Cannot write the html file\n"))
+      << shown[1].text.toStdString();
   EXPECT_EQ(page("Lettera.htm"), letters);
   EXPECT_EQ(page("zorv99.htm"), welcome);
   EXPECT_FALSE(QFileInfo::exists(site + "Ashmead.htm"));

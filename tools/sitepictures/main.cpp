@@ -233,7 +233,7 @@ void background() {
   p.setBrush(QColor(0xF5, 0xEE, 0xDA));
   const struct {
     double x, y, angle, length;
-  } leaves[] = {{18, 30, -35, 26}, {70, 18, 20, 22}, {100, 70, -70, 28},
+  } leaves[] = {{18, 30, -35, 26}, {70, 18, 20, 22},  {100, 70, -70, 28},
                 {40, 88, 140, 24}, {88, 112, 10, 20}, {10, 120, -100, 18}};
   // Every leaf also drawn one tile over, so that the tiles join unseen.
   for (const auto& l : leaves)
