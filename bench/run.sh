@@ -93,7 +93,8 @@ for s in "${sizes[@]}"; do
 done
 
 # The web site through the toolbar, on a copy of each database, beside cp -r
-# of the folder it wrote.
+# of the folder it wrote. At 1,000,000 breeds that is close to a million
+# pages: some three minutes for the two and their removal.
 echo
 echo "Web site through the toolbar beside cp -r of the site folder (ms; peak memory growth in MB)"
 echo "| breeds    |   files |       MB |       site |      cp -r | ratio |   memory |"

@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     const QString keep = qEnvironmentVariable("VDL_SITE_KEEP");
     if (!keep.isEmpty())
       run("rm -rf " + quoted(keep) + " && cp -r " + quoted(data + "html") + " " + quoted(keep));
+    // rm -rf clears a million pages in a fraction of the time the
+    // temporary folder's own removal takes.
+    run("rm -rf " + quoted(data + "html") + " " + quoted(data + "html-copy"));
     seam.active = false;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vdl_bench_site: %s\n", e.what());
