@@ -68,23 +68,22 @@ QString pageKey(const QString& name) {
 #endif
 }
 
-// Copies the fixed files the site lacks; an existing file is the user's.
-void copyFixedFiles(const QString& site, const QString& scratch) {
+// Copies aside the fixed files the site lacks (an existing file is the
+// user's); they go in with the pages. Returns the names copied.
+QStringList stageFixedFiles(const QString& site, const QString& aside) {
   QStringList files = SiteFixedFiles();
   // The banner asks for "about.htm": a server that tells letter cases apart
   // needs that name too.
   files << QStringLiteral("about.htm");
+  QStringList staged;
   for (const QString& name : files) {
     const QString source =
         ProgramDirectory +
         (name == QLatin1String("about.htm") ? QStringLiteral("About.htm") : name);
-    const QString target = site + "/" + name;
-    if (!QFileInfo::exists(source) || QFileInfo::exists(target)) continue;
-    // Aside first, so that a copy cut short is never taken for the fixed
-    // file the next time.
-    const QString part = scratch + "/" + name;
-    if (!QFile::copy(source, part) || !QFile::rename(part, target)) QFile::remove(part);
+    if (!QFileInfo::exists(source) || QFileInfo::exists(site + "/" + name)) continue;
+    if (QFile::copy(source, aside + "/" + name)) staged << name;
   }
+  return staged;
 }
 
 class Progress {
@@ -195,8 +194,9 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   processMessages();
 
   QDir(scratch).removeRecursively();
-  if (!QDir().mkpath(scratch)) cannotWrite(scratch, QString());
-  copyFixedFiles(site, scratch);
+  const QString fixedAside = scratch + "/fixed";
+  if (!QDir().mkpath(fixedAside)) cannotWrite(scratch, QString());
+  const QStringList fixed = stageFixedFiles(site, fixedAside);
   // Pages in the order they go into the site: a designator's page before
   // the letter page that links to it.
   QStringList written;
@@ -294,7 +294,9 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   written << letterPages << "zorv98.htm"
           << "zorv99.htm";
 
-  // Into the site, each page replacing the one of the same name at once.
+  // Into the site: the fixed files first, never over a file of that name,
+  // then each page replacing the one of the same name at once.
+  for (const QString& name : fixed) QFile::rename(fixedAside + "/" + name, site + "/" + name);
   for (const QString& name : written) {
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(page(name)).toStdString(),
