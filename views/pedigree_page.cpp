@@ -279,6 +279,7 @@ void PedigreePage::applyLanguage() {
   Image3->setToolTip(L("Click one of the lines above to jump to a offspring",
                        "Cliquer une des lignes ci-dessus pour sauter à l'enfant"));
   BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
+  Label7->setText(L("Number of repositories", "Nombre de conservatoires"));
   BitBtn37->setToolTip(L("Print selected breed", "Imprimer la personne selectionnée"));
   BitBtn39->setToolTip(L("Genealogy tree type 2", "Arbre généalogique type 2"));
 }
