@@ -23,7 +23,7 @@ lock=()
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
   vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook \
-  vdl_bench_chart >/dev/null
+  vdl_bench_chart vdl_bench_site >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -111,3 +111,14 @@ if [ -f "$data/Apples_100k.vdl" ]; then
   echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|-----------|-------|---------|---------|"
   "$build/bench/vdl_bench_workbook" "$data" "Apples_100k" 2>&1 | grep -v '^QStandardPaths'
 fi
+
+# The web site through the toolbar, on a copy of each database, beside cp -r
+# of the folder it wrote. At 1,000,000 breeds that is close to a million
+# pages: some three minutes for the two and their removal.
+echo
+echo "Web site through the toolbar beside cp -r of the site folder (ms; peak memory growth in MB)"
+echo "| breeds    |   files |       MB |       site |      cp -r | ratio |   memory |"
+echo "|-----------|---------|----------|------------|------------|-------|----------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_site" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+done

@@ -406,6 +406,7 @@ void showCounters(bool on) {
     w->setVisible(on);
     if (on) w->raise();
   }
+  p.placeCounters(on);
   p.DBGrid4->setVisible(!on);
   p.DBMemo1->setVisible(!on);
 }

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "shell/config.h"
 #include "shell/database_commands.h"
+#include "exchange/site.h"
 #include "store/backup.h"
 #include "search/duplicates.h"
 #include "search/search_page.h"
@@ -133,10 +134,6 @@ TForm1::TForm1() {
   connect(ToolButton9, &QToolButton::clicked, this, guarded(DestroyDatabaseCommand));
   connect(ToolButton13, &QToolButton::clicked, this, guarded(BackupDatabaseCommand));
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
-  // Commands whose work comes with a later version say so when pressed.
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           ToolButton16})
-    connect(b, &QAbstractButton::clicked, this, guarded(NotYetAvailable));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
   connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ExportWorkbook(exchangeWindow()); }));
   connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ImportWorkbook(exchangeWindow()); }));
@@ -150,6 +147,10 @@ TForm1::TForm1() {
   connect(seekPage->BitBtn1, &QPushButton::clicked, this, guarded([this] { PreviewSearchResults(); }));
   connect(pedigreePage->BitBtn39, &QPushButton::clicked, this,
           guarded([this] { Form10->OpenFrom(this); }));
+  connect(ToolButton16, &QToolButton::clicked, this, guarded([this] {
+            GenerateSite({StartDate, StartTime,
+                          [this] { PageControl1->setCurrentWidget(_pedigree); }});
+          }));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -401,13 +402,6 @@ void TForm1::PreviewSearchResults() {
     messageBox(MsgKind::Information,
                L("There is no record to preview.", "Il n'y a aucun enregistrement à visualiser."),
                mbOK);
-}
-
-void NotYetAvailable() {
-  messageBox(MsgKind::Information,
-             L("This command comes with a later version of Verdanthelion.",
-               "Cette commande viendra avec une prochaine version de Verdanthelion."),
-             mbOK);
 }
 
 void CreateForms() {

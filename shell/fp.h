@@ -93,8 +93,6 @@ class TForm1 : public QMainWindow {
 
 inline TForm1* Form1 = nullptr;
 
-// Tells the user that a command is not built yet.
-void NotYetAvailable();
 
 // Creates every window and the data module once, in start-up order.
 void CreateForms();

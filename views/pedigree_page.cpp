@@ -228,7 +228,6 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   ProgressBar1->hide();
   BitBtn34 = makeButton(this, "BitBtn34", QString(), 976, 636, 21, 21, "btn_abort");
   BitBtn34->hide();
-
   // Counters of the long commands, over the breed list while they run.
   const std::tuple<QLabel**, const char*, QLineEdit**, const char*> counters[] = {
       {&Label3, "Label3", &Edit10, "Edit10"}, {&Label4, "Label4", &Edit9, "Edit9"},
@@ -248,6 +247,7 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
     (*box)->hide();
     ++row;
   }
+  placeCounters(false);
 
   const std::pair<ClickLabel*, int*> jumps[] = {
       {Label37, &PedigreeFatherId},      {Label40, &PedigreeMotherId},
@@ -385,10 +385,23 @@ void PedigreePage::Refresh() {
   emit notifier().currentBreedChanged();
 }
 
+void PedigreePage::placeCounters(bool allFive) {
+  // Alone, the phase caption and its counter sit under the breed list,
+  // beside the status line; with the four others, they close their column.
+  if (allFive) {
+    Label7->setGeometry(12, 24 + 34 * 4 + 3, 172, 17);
+    Edit13->setGeometry(188, 24 + 34 * 4, 72, 23);
+  } else {
+    Label7->setGeometry(4, 640, 170, 17);
+    Edit13->setGeometry(178, 637, 91, 21);
+  }
+}
+
 void PedigreePage::hideCounters() {
   for (QWidget* w : std::initializer_list<QWidget*>{Label3, Label4, Label5, Label6, Label7, Edit9,
                                                     Edit10, Edit11, Edit12, Edit13})
     w->hide();
+  placeCounters(false);
 }
 
 void PedigreePage::clearPedigree() {

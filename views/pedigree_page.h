@@ -67,6 +67,9 @@ class PedigreePage : public QWidget {
   void bindData();
   // Hides the counters and brings back the breed list and the note.
   void hideCounters();
+  // Puts the phase caption Label7 and its counter Edit13 with the four other
+  // counters, or on their own under the breed list.
+  void placeCounters(bool allFive);
   // Recomputes the whole view from the selected breed.
   void Refresh();
   // Empties the parents' and grandparents' panels and the picture.

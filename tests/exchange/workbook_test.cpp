@@ -15,9 +15,9 @@
 #include "exchange/workbook.h"
 #include "exchange/workbook_exchange.h"
 #include "views/pedigree_page.h"
+#include "tests/exchange/qstring_print.h"
 #include "tests/views/views_fixture.h"
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vdl::test {
 namespace {

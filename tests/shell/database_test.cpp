@@ -564,27 +564,5 @@ TEST_F(Databases, InterruptedRestoreIsFinishedOrDiscardedAtTheNextStart) {
   EXPECT_EQ(filesIn(data), expected);
 }
 
-// Commands and pages whose work comes later are never silent.
-TEST_F(Databases, CommandsNotBuiltYetSaySo) {
-  ASSERT_TRUE(makeDatabase(data, "Apples"));
-  addBreedsTo(data + "Apples_P.db", 1);
-  ScriptedDialogs d;
-  d.pick(data + "Apples.vdl");
-  click("ToolButton2");
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-           Form1->ToolButton16}) {
-    SCOPED_TRACE(b->objectName().toStdString());
-    // A page's button is pressed with its page in front.
-    for (QWidget* w = b; w; w = w->parentWidget())
-      if (Form1->PageControl1->indexOf(w) >= 0) Form1->PageControl1->setCurrentWidget(w);
-    ASSERT_TRUE(b->isEnabled());
-    d.answer(mbOK);
-    QTest::mouseClick(b, Qt::LeftButton);
-    EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
-    EXPECT_EQ(d.lastMessage().text, "This command comes with a later version of Verdanthelion.");
-  }
-  EXPECT_EQ(d.messages().size(), 1u);
-}
-
 }  // namespace
 }  // namespace vdl::test

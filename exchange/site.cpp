@@ -1,0 +1,310 @@
+#include "exchange/site.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSet>
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+
+#include "exchange/site_pages.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+#include "platform/system.h"
+#include "store/dm.h"
+#include "store/session.h"
+#include "views/input_blocker.h"
+#include "views/pedigree_page.h"
+
+namespace vdl {
+
+namespace {
+
+// Where the pages of a run are written before they replace those of the
+// site; a run that was killed leaves it behind and the next one clears it.
+const QString kPagesInProgress = QStringLiteral(".pages-in-progress");
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& reason) {
+  const QString file = QDir::toNativeSeparators(path);
+  throw std::runtime_error(L("Cannot write the html file\n" + file + "\n" + reason,
+                             "Impossible d'écrire le fichier html\n" + file + "\n" + reason)
+                               .toStdString());
+}
+
+// Writes a whole file. False when it cannot be created (a name the file
+// system refuses); a failure once it is open stops the run.
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (f.write(bytes) != bytes.size() || !f.flush()) cannotWrite(path, f.errorString());
+  f.close();
+  return true;
+}
+
+// Adds breeds to a page written earlier in the run, before its footer: two
+// designators that differ only by characters a file name cannot hold share
+// one page, and every breed is still listed.
+void appendToPage(const QString& path, const QByteArray& lines, const QByteArray& footer) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite)) cannotWrite(path, f.errorString());
+  const qint64 end = f.size() - footer.size();
+  if (end < 0 || !f.resize(end) || !f.seek(end) ||
+      f.write(lines + footer) != lines.size() + footer.size())
+    cannotWrite(path, f.errorString());
+  f.close();
+}
+
+// The key under which the file system knows a page name.
+QString pageKey(const QString& name) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+  return name.toCaseFolded();
+#else
+  return name;
+#endif
+}
+
+// Copies aside the fixed files the site lacks (an existing file is the
+// user's); they go in with the pages. Returns the names copied.
+QStringList stageFixedFiles(const QString& site, const QString& aside) {
+  QStringList files = SiteFixedFiles();
+  // The banner asks for "about.htm": a server that tells letter cases apart
+  // needs that name too.
+  files << QStringLiteral("about.htm");
+  QStringList staged;
+  for (const QString& name : files) {
+    const QString source =
+        ProgramDirectory +
+        (name == QLatin1String("about.htm") ? QStringLiteral("About.htm") : name);
+    if (!QFileInfo::exists(source) || QFileInfo::exists(site + "/" + name)) continue;
+    if (QFile::copy(source, aside + "/" + name)) staged << name;
+  }
+  return staged;
+}
+
+class Progress {
+ public:
+  explicit Progress(QLineEdit* counter) : counter_(counter) { sincePaint_.start(); }
+  // Shows the rows done; showing every one of many thousand rows would cost
+  // more than writing them, many times a second keeps the counter moving.
+  void row(int done, bool last = false) {
+    if (!last && sincePaint_.elapsed() < 40) return;
+    if (counter_) counter_->setText(QString::number(done));
+    processMessages();
+    sincePaint_.restart();
+  }
+
+ private:
+  QLineEdit* counter_;
+  QElapsedTimer sincePaint_;
+};
+
+void openQuery(Query* q, const QStringList& lines) {
+  q->close();
+  q->sql().clear();
+  q->sql() << lines;
+  q->prepare();
+  q->open();
+  q->first();
+}
+
+void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLetterPages>& counts,
+               int& total);
+
+}  // namespace
+
+QString SiteDirectory() { return DatabaseDirectory + "html"; }
+
+void GenerateSite(const SiteRun& run) {
+  if (!DatabaseIsOpen || !DM) return;
+  const QString site = SiteDirectory();
+  if (!QFileInfo(site).isDir() && !QDir().mkpath(site))
+    throw std::runtime_error(
+        L("Cannot create HTML directory", "Impossible de créer le répertoire HTML").toStdString());
+
+  const QString index = QDir::toNativeSeparators(site) + QDir::separator() + "index.htm";
+  if (QFileInfo::exists(site + "/index.htm") &&
+      messageBox(MsgKind::Warning,
+                 L("The file \n" + index +
+                       "\nalready exist.\n\nDo you want to overwrite the html files already "
+                       "existing in the html directory ?",
+                   "Le fichier : \n" + index +
+                       "\nexiste déja.\n\nVoulez vous écraser les fichiers du répertoire html déja "
+                       "existants ?"),
+                 mbOK | mbCancel) != mbOK)
+    return;
+
+  std::array<int, kSiteLetterPages> counts{};
+  int total = 0;
+  writeSite(run, site, counts, total);
+
+  if (total < 1) {
+    messageBox(
+        MsgKind::Error,
+        L("There was a problem while trying produce the html files\n\n\"No designator found.",
+          "Problème lors de la création des fichiers html\n\n\"Aucun nom trouvé."),
+        mbOK);
+    return;
+  }
+  QString english = "Html files written with success\n\n" + QString::number(total) +
+                    "  distinct designators found,\nbeginning with :\n";
+  QString french = "Fichiers html écrits avec succès\n\n" + QString::number(total) +
+                   "  noms distincts trouvés,\ncommençant par :\n";
+  for (int l = 0; l < kSiteLetterPages; ++l) {
+    const QString count = QString::number(counts[l]);
+    if (l == kSiteOthersPage) {
+      english += "\nOthers\t=\t" + count;
+      french += "\nAutres\t=\t" + count;
+    } else {
+      const QString line = QStringLiteral("\n%1\t=\t").arg(QChar(char16_t(u'A' + l))) + count;
+      english += line;
+      french += line;
+    }
+  }
+  messageBox(MsgKind::Information, L(english, french), mbOK);
+}
+
+namespace {
+
+void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLetterPages>& counts,
+               int& total) {
+  QLabel* phase = PedigreeView ? PedigreeView->Label7 : nullptr;
+  QLineEdit* counter = PedigreeView ? PedigreeView->Edit13 : nullptr;
+  if (run.showPedigreePage) run.showPedigreePage();
+  const QString scratch = site + "/" + kPagesInProgress;
+  const auto restore = qScopeGuard([&] {
+    if (phase) phase->hide();
+    if (counter) counter->hide();
+    DM->Query11->close();
+    QDir(scratch).removeRecursively();
+  });
+  if (counter) {
+    counter->clear();
+    counter->show();
+  }
+  if (phase) {
+    phase->setText(L("Creating topics for html", "Création des rubriques html"));
+    phase->show();
+  }
+  InputBlocker quiet;
+  processMessages();
+
+  QDir(scratch).removeRecursively();
+  const QString fixedAside = scratch + "/fixed";
+  if (!QDir().mkpath(fixedAside)) cannotWrite(scratch, QString());
+  const QStringList fixed = stageFixedFiles(site, fixedAside);
+  // Pages in the order they go into the site: a designator's page before
+  // the letter page that links to it.
+  QStringList written;
+  auto page = [&](const QString& name) { return scratch + "/" + name; };
+
+  // Letter pages: one line per distinct designator.
+  Query* q = DM->Query11;
+  std::array<QByteArray, kSiteLetterPages> letters;
+  const QByteArray letterHeader = PageBytes(LetterPageHeader(run.startDate));
+  for (QByteArray& l : letters) l = letterHeader;
+  openQuery(q, {"select Person_id, Surname from " + sqlName(PersonsTableName), "order by Surname"});
+  {
+    Progress progress(counter);
+    Field& surname = q->fieldByName("Surname");
+    QString previous;
+    int i = 0;
+    for (; i < q->recordCount() && !q->eof(); ++i) {
+      const QString designator = surname.asString();
+      if (designator != previous) {
+        const int letter = DesignatorLetterPage(designator);
+        if (letter >= 0) {
+          letters[letter] += PageBytes(LetterPageLine(designator, letter == kSiteOthersPage));
+          ++counts[letter];
+          ++total;
+        }
+      }
+      previous = designator;
+      progress.row(i + 1);
+      q->next();
+    }
+    progress.row(i, true);
+  }
+  const QByteArray letterFooter = PageBytes(LetterPageFooter());
+  QStringList letterPages;
+  for (int l = 0; l < kSiteLetterPages; ++l) {
+    letterPages << LetterPageName(l);
+    if (!writeFile(page(letterPages.last()), letters[l] + letterFooter))
+      cannotWrite(page(letterPages.last()), QString());
+    letters[l].clear();
+  }
+
+  // The banner and the welcome page.
+  const std::pair<QString, QString> fixedPages[] = {
+      {"zorv98.htm", BannerPage(DatabaseTitle)},
+      {"zorv99.htm", WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), total)}};
+  for (const auto& [name, text] : fixedPages)
+    if (!writeFile(page(name), PageBytes(text))) cannotWrite(page(name), QString());
+
+  // One page per designator, its breeds by variety name.
+  openQuery(q,
+            {"select * from " + sqlName(PersonsTableName), "order by Surname, Given, Person_id"});
+  if (phase) phase->setText(QStringLiteral("Creating htm files"));
+  {
+    Progress progress(counter);
+    Field* fields[] = {&q->fieldByName("Surname"),     &q->fieldByName("Given"),
+                       &q->fieldByName("Sex"),         &q->fieldByName("Birth_date"),
+                       &q->fieldByName("Birth_place"), &q->fieldByName("Death_date"),
+                       &q->fieldByName("Death_place")};
+    const QByteArray header = PageBytes(DesignatorPageHeader(run.startDate, run.startTime));
+    const QByteArray footer = PageBytes(DesignatorPageFooter());
+    QSet<QString> pagesWritten;
+    QString current;
+    QByteArray lines;
+    auto finishPage = [&] {
+      const QString name = DesignatorPageName(current);
+      if (!name.isEmpty()) {
+        const QString file = name + ".htm";
+        const QString key = pageKey(file);
+        if (pagesWritten.contains(key)) {
+          appendToPage(page(file), lines, footer);
+        } else if (writeFile(page(file), header + lines + footer)) {
+          // A name the file system refuses gets no page; the run goes on.
+          pagesWritten.insert(key);
+          written << file;
+        }
+      }
+      lines.clear();
+    };
+    int i = 0;
+    for (; i < q->recordCount() && !q->eof(); ++i) {
+      const QString designator = fields[0]->asString();
+      if (!designator.isEmpty()) {
+        if (designator != current && !current.isEmpty()) finishPage();
+        current = designator;
+        lines += PageBytes(DesignatorPageLine(
+            {designator, fields[1]->asString(), fields[2]->asString(), fields[3]->asString(),
+             fields[4]->asString(), fields[5]->asString(), fields[6]->asString()}));
+      }
+      progress.row(i + 1);
+      q->next();
+    }
+    if (!current.isEmpty()) finishPage();
+    progress.row(i, true);
+  }
+  written << letterPages << "zorv98.htm"
+          << "zorv99.htm";
+
+  // Into the site: the fixed files first, never over a file of that name,
+  // then each page replacing the one of the same name at once.
+  for (const QString& name : fixed) QFile::rename(fixedAside + "/" + name, site + "/" + name);
+  for (const QString& name : written) {
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(page(name)).toStdString(),
+                            QFile::encodeName(site + "/" + name).toStdString(), ec);
+    if (ec) cannotWrite(site + "/" + name, QString::fromStdString(ec.message()));
+  }
+}
+
+}  // namespace
+
+}  // namespace vdl
