@@ -1,4 +1,5 @@
 // vdl_fuzz_workbook <workbook.xls> [seconds] [seed]
+// vdl_fuzz_workbook --make <seed.xls>     writes a seed workbook
 //
 // Reads mutated copies of a workbook for a while: bytes flipped, runs
 // overwritten, the file cut, sector numbers and lengths bent toward the
@@ -22,6 +23,18 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: vdl_fuzz_workbook <workbook.xls> [seconds] [seed]\n");
     return 2;
+  }
+  if (QString::fromLocal8Bit(argv[1]) == "--make" && argc > 2) {
+    // A seed workbook of our own writer: six sheets, long and wide texts.
+    WorkbookWriter w;
+    for (const char* name : {"Repositories", "Sources", "Multimedia", "Families", "Events", "Breeds"}) {
+      w.addSheet(QString::fromLatin1(name));
+      for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 6; ++c)
+          w.setCell(r, c, r % 7 == 3 ? QString(3000 + r, QChar(0x4E00 + c)) : QString("cell %1 %2 é").arg(r).arg(c));
+    }
+    w.save(QString::fromLocal8Bit(argv[2]));
+    return 0;
   }
   QFile in(QString::fromLocal8Bit(argv[1]));
   if (!in.open(QIODevice::ReadOnly)) return 2;

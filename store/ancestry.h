@@ -31,3 +31,82 @@ void WalkAncestors(TDM& dm, int rootId, int rootFamilyId, const QString& rootPic
                    AncestorEntries& table);
 
 }  // namespace vdl
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace vdl {
+
+// Relationships over the whole known pedigree of the open database: a
+// breed's parents are its family's pollen and seed parents, as the pedigree
+// shows them; its offspring are the breeds naming it as pollen or seed
+// parent. Breeds and families are read by key as they are needed and kept
+// for the life of the object, so the cost follows the pedigree, not the
+// database. Pedigrees that loop (a breed among its own ancestors) are
+// walked as far as the loop and no further.
+class Ancestry {
+ public:
+  explicit Ancestry(const QString& databaseDir);
+  ~Ancestry();
+  Ancestry(const Ancestry&) = delete;
+  Ancestry& operator=(const Ancestry&) = delete;
+
+  struct Parents {
+    int pollen = 0, seed = 0;
+  };
+  Parents parentsOf(int id);
+  QString nameOf(int id);  // the variety name, or the id when it has none
+
+  // Every ancestor once, nearest first; the breed itself only on a loop.
+  std::vector<int> ancestorsOf(int id);
+  // Every descendant once, nearest first.
+  std::vector<int> descendantsOf(int id);
+  // `ancestor` > … > `id` when `ancestor` is an ancestor of `id`; empty
+  // otherwise.
+  std::vector<int> pathDown(int ancestor, int id);
+  // `id` > … > `id` when the breed is among its own ancestors; empty
+  // otherwise.
+  std::vector<int> loopThrough(int id);
+
+  // Wright's coefficient of inbreeding of a breed, with the number of
+  // generations of known ancestry it rests on. Unknown parents are
+  // unrelated founders; a parent link that closes a loop counts as unknown.
+  struct Inbreeding {
+    double f = 0;
+    int generations = 0;
+  };
+  Inbreeding inbreedingOf(int id);
+  // The coefficient of coancestry of two breeds: the inbreeding their
+  // offspring would have.
+  double coancestry(int a, int b);
+
+ private:
+  struct Node {
+    Parents parents;        // as stored
+    Parents walked;         // without the links that close a loop
+    int rank = -1;          // parents rank lower than their offspring
+    int generations = -1;
+  };
+  Node& node(int id);
+  void order(int id);
+  double kinship(int a, int b);
+  int generationsOf(int id);
+
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+  std::unordered_map<int, Node> nodes_;
+  std::unordered_map<uint64_t, double> kinship_;
+  int nextRank_ = 0;
+};
+
+// Why `parent` cannot be a parent of `breed`: {breed} when it is the breed
+// itself, the path from the breed down to it when it is a descendant;
+// empty when it can be.
+std::vector<int> ParentLoop(Ancestry& a, int breed, int parent);
+
+// The ids of a path joined by " > " with their names.
+QString PathText(Ancestry& a, const std::vector<int>& path);
+
+}  // namespace vdl

@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/settings.h"
 #include "store/dm.h"
+#include "store/ancestry.h"
 #include "store/breeds.h"
 #include "store/notifier.h"
 #include "store/session.h"
@@ -245,6 +246,9 @@ TForm3::TForm3() : QWidget(nullptr) {
   Label33 = fieldLabel(this, "Label33", kRightLabel, y);
   DBEdit26 = fieldEdit(this, "DBEdit26", kRightBox, y, 180);
 
+  // The coancestry of the chosen parents: the inbreeding of this cross.
+  LabelCoancestry = makeLabel(this, "LabelCoancestry", QString(), kLeftLabel, 574, 520, 17);
+  setTextColor(LabelCoancestry, QColor(0, 0, 128));
   BitBtn1 = makeButton(this, "BitBtn1", "Validation", kRightBox + kRightWidth - 236, 568, 112, 29,
                        "btn_ok");
   BitBtn2 = makeButton(this, "BitBtn2", "Cancel", kRightBox + kRightWidth - 112, 568, 112, 29,
@@ -368,6 +372,7 @@ void TForm3::FormShow() {
   RichEdit1->setText(QString::number(FatherFamilyId));
   RichEdit2->setText(QString::number(MotherFamilyId));
   Edit1->setText(file);
+  showCoancestry();
 }
 
 void TForm3::FormHide() {
@@ -405,9 +410,54 @@ void TForm3::setParent(ParentComboBox* box, const QString& field, int index) {
   q->fieldByName(field).setAsInteger(id);
 }
 
-void TForm3::ComboBox3Click(int index) { setParent(ComboBox3, QStringLiteral("Father_id"), index); }
+void TForm3::ComboBox3Click(int index) {
+  setParent(ComboBox3, QStringLiteral("Father_id"), index);
+  showCoancestry();
+}
 
-void TForm3::ComboBox4Click(int index) { setParent(ComboBox4, QStringLiteral("Mother_id"), index); }
+void TForm3::ComboBox4Click(int index) {
+  setParent(ComboBox4, QStringLiteral("Mother_id"), index);
+  showCoancestry();
+}
+
+void TForm3::showCoancestry() {
+  LabelCoancestry->clear();
+  if (!breedSelected()) return;
+  Query* q = DM->Query4;
+  const int pollen = q->fieldByName("Father_id").asInteger();
+  const int seed = q->fieldByName("Mother_id").asInteger();
+  if (pollen <= 0 || seed <= 0) return;
+  QString f;
+  try {
+    Ancestry a(q->databaseName());
+    f = QString::number(a.coancestry(pollen, seed), 'f', 4);
+  } catch (const std::exception&) {
+    return;  // the window works without it
+  }
+  LabelCoancestry->setText(
+      L("Coancestry of the parents: " + f + "   (the inbreeding F of this cross)",
+        "Parenté des parents : " + QString(f).replace('.', ',') +
+            "   (la consanguinité F de ce croisement)"));
+}
+
+// A parent that is the breed itself or one of its descendants would make
+// the breed its own ancestor: the message that says so, or an empty text.
+QString TForm3::loopProblem(int pollen, int seed) {
+  Query* q = DM->Query4;
+  const int self = q->fieldByName("Person_id").asInteger();
+  Ancestry a(q->databaseName());
+  for (int parent : {pollen, seed}) {
+    const std::vector<int> path = ParentLoop(a, self, parent);
+    if (path.empty()) continue;
+    if (path.size() == 1)
+      return L(a.nameOf(parent) + " cannot be its own parent.",
+               a.nameOf(parent) + " ne peut pas être son propre parent.");
+    return L(a.nameOf(parent) + " is a descendant of " + a.nameOf(self) + ": " + PathText(a, path),
+             a.nameOf(parent) + " est un descendant de " + a.nameOf(self) + " : " +
+                 PathText(a, path));
+  }
+  return {};
+}
 
 void TForm3::BitBtn3Click() {
   if (!breedSelected()) return;
@@ -435,6 +485,12 @@ void TForm3::BitBtn1Click() {
   Query* q = DM->Query4;
   const int pollen = q->fieldByName("Father_id").asInteger();
   const int seed = q->fieldByName("Mother_id").asInteger();
+  // Refused before anything is written; the window stays for another choice.
+  const QString loop = loopProblem(pollen, seed);
+  if (!loop.isEmpty()) {
+    messageBox(MsgKind::Warning, loop, mbOK);
+    return;
+  }
   if (!ValidateBreed(*DM, pollen, seed, Edit1->text()))
     showMessage(QStringLiteral("Post Error, update person"));
   hide();

@@ -85,6 +85,10 @@ class TForm3 : public QWidget {
   void BitBtn3Click();  // Today
   void BitBtn4Click();  // choose the picture
   void BitBtn1Click();  // Validation
+  // The coancestry line of the parents now chosen.
+  void showCoancestry();
+  QString loopProblem(int pollen, int seed);
+  QLabel* LabelCoancestry;
   void BitBtn2Click();  // Cancel
 
  protected:

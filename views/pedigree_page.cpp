@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/system.h"
 #include "platform/settings.h"
+#include "store/ancestry.h"
 #include "store/breeds.h"
 #include "store/dm.h"
 #include "store/notifier.h"
@@ -188,6 +189,13 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   Image1->setAlignment(Qt::AlignCenter);
 
   BitBtn39 = makeButton(Panel1, "BitBtn39", QString(), 632, 152, 29, 25, "btn_tree");
+  // How related the breed's parents are, and a warning when the breed is
+  // among its own ancestors.
+  LabelLoop = makeLabel(Panel1, "LabelLoop", QString(), 12, 384, 690, 17);
+  setRedBold(LabelLoop);
+  LabelLoop->setTextFormat(Qt::PlainText);
+  LabelInbreeding = makeLabel(Panel1, "LabelInbreeding", QString(), 12, 404, 690, 17);
+  setTextColor(LabelInbreeding, QColor(0, 0, 128));
   DBGrid14 = new DBGrid("DBGrid14", this);
   DBGrid14->setGeometry(280, 440, 717, 193);
   {
@@ -373,6 +381,7 @@ void PedigreePage::Refresh() {
   showLines(Label31, Label32, Label33, p.maternalGrandfather);
   showLines(Label34, Label35, Label36, p.maternalGrandmother);
 
+  showInbreeding(breed.id);
   OffspringCount = p.offspringCount;
   if (p.offspringListed) DBGrid14->setDataSource(DM->DataSource8);
 
@@ -404,7 +413,40 @@ void PedigreePage::hideCounters() {
   placeCounters(false);
 }
 
+QString InbreedingText(double f, int generations) {
+  const QString number = QString::number(f, 'f', 4);
+  QString nombre = number;
+  nombre.replace('.', ',');
+  if (generations == 0)
+    return L("Inbreeding F = " + number + "   (no known parents)",
+             "Consanguinité F = " + nombre + "   (parents inconnus)");
+  const QString g = QString::number(generations);
+  return L("Inbreeding F = " + number + "   (over " + g +
+               (generations == 1 ? " generation)" : " generations)"),
+           "Consanguinité F = " + nombre + "   (sur " + g +
+               (generations == 1 ? " génération)" : " générations)"));
+}
+
+void PedigreePage::showInbreeding(int id) {
+  LabelInbreeding->clear();
+  LabelLoop->clear();
+  if (id <= 0) return;
+  try {
+    Ancestry a(DM->Query4->databaseName());
+    const std::vector<int> loop = a.loopThrough(id);
+    if (!loop.empty())
+      LabelLoop->setText(L("This breed is among its own ancestors: " + PathText(a, loop),
+                           "Cette personne est parmi ses propres ascendants : " + PathText(a, loop)));
+    const Ancestry::Inbreeding f = a.inbreedingOf(id);
+    LabelInbreeding->setText(InbreedingText(f.f, f.generations));
+  } catch (const std::exception&) {
+    // The pedigree shows without it.
+  }
+}
+
 void PedigreePage::clearPedigree() {
+  LabelInbreeding->clear();
+  LabelLoop->clear();
   for (QLabel* l : {static_cast<QLabel*>(Label25), Label26, Label27, static_cast<QLabel*>(Label28),
                     Label29, Label30, static_cast<QLabel*>(Label31), Label32, Label33,
                     static_cast<QLabel*>(Label34), Label35, Label36, static_cast<QLabel*>(Label37),

@@ -54,6 +54,7 @@ class PedigreePage : public QWidget {
   DBGrid* DBGrid14;
   QLabel* Image3;
   QPushButton* BitBtn39;
+  QLabel *LabelInbreeding, *LabelLoop;
   QPushButton* BitBtn37;
   QLabel* Label15;
   QProgressBar* ProgressBar1;
@@ -72,6 +73,9 @@ class PedigreePage : public QWidget {
   void placeCounters(bool allFive);
   // Recomputes the whole view from the selected breed.
   void Refresh();
+  // The inbreeding line of breed `id` and, when it is its own ancestor, the
+  // loop it sits on.
+  void showInbreeding(int id);
   // Empties the parents' and grandparents' panels and the picture.
   void clearPedigree();
 
@@ -92,6 +96,8 @@ inline PedigreePage* PedigreeView = nullptr;
 void RefreshPedigree();
 // The colour of a breed's panel for its sex letter.
 QColor SexColour(const QString& sex);
+// "Inbreeding F = 0.1250   (over 5 generations)" in the current language.
+QString InbreedingText(double f, int generations);
 // The three lines that show a breed in a panel.
 QStringList BreedLines(const QString& given, const QString& surname, const QString& year,
                        const QString& country, const QString& habit, const QString& colour);

@@ -81,13 +81,6 @@ class Chart : public OpenDatabase {
     QTest::mouseClick(Form10, button, {}, QPoint(x - Form10->scrollPosition(), y));
   }
 
-  void exec(const QString& sql) {
-    Query q("exec");
-    q.setDatabaseName(data);
-    q.sql() << sql;
-    q.execSql();
-  }
-
   // The ancestors as the families say, generation by generation: the
   // pollen parent of n's breed at 2n and the seed parent at 2n + 1; 0 when
   // a link is missing or names no breed.

@@ -68,12 +68,6 @@ const QString kLongNote = [] {
 
 class Exchange : public OpenDatabase {
  protected:
-  void exec(const QString& sql) {
-    Query q("exec");
-    q.setDatabaseName(data);
-    q.sql() << sql;
-    q.execSql();
-  }
   void reopen(const QString& marker) {
     ScriptedDialogs quiet;
     QTest::mouseClick(Form1->ToolButton20, Qt::LeftButton);

@@ -25,13 +25,6 @@ namespace {
 
 class Reports : public OpenDatabase {
  protected:
-  void exec(const QString& sql) {
-    Query q("exec");
-    q.setDatabaseName(data);
-    q.sql() << sql;
-    q.execSql();
-  }
-
   // Closes and opens the database again, so that the breed list reads
   // what was written behind its back.
   void reopen() {

@@ -38,13 +38,6 @@ class Seek : public OpenDatabase {
     Form1->PageControl1->setCurrentWidget(Form1->_seek);
   }
 
-  void exec(const QString& sql) {
-    Query q("exec");
-    q.setDatabaseName(data);
-    q.sql() << sql;
-    q.execSql();
-  }
-
   SeekPage* page() { return Form1->seekPage; }
   DBGrid* grid() { return page()->DBGrid1; }
   QLineEdit* box(const char* name) { return page()->findChild<QLineEdit*>(name); }

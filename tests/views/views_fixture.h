@@ -82,6 +82,14 @@ class OpenDatabase : public ProgramDir {
     QTest::keyClicks(e, text);
   }
 
+  // Runs a statement on the database's files behind the windows' backs.
+  void exec(const QString& sql) {
+    Query q("exec");
+    q.setDatabaseName(data);
+    q.sql() << sql;
+    q.execSql();
+  }
+
   // The rows of a statement on the database's files, each as its cells
   // joined by "|".
   QStringList rows(const QString& select) {
