@@ -23,7 +23,7 @@ lock=()
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
   vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook \
-  vdl_bench_chart vdl_bench_site >/dev/null
+  vdl_bench_chart vdl_bench_site vdl_bench_ancestry >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -121,4 +121,13 @@ echo "| breeds    |   files |       MB |       site |      cp -r | ratio |   mem
 echo "|-----------|---------|----------|------------|------------|-------|----------|"
 for s in "${sizes[@]}"; do
   "$build/bench/vdl_bench_site" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+done
+
+# Relatedness on each database (goal: each under 50 ms).
+echo
+echo "Relatedness (ms, medians of five fresh runs): inbreeding of the deepest pedigree among the 200 youngest breeds, coancestry of the two deepest, descendants of the founder with most descendants among 40, the parent check from that founder"
+echo "| database  | gens. | ancestors |        F | F ms     | coancest.| ms       | descendants | ms       | check ms |"
+echo "|-----------|-------|-----------|----------|----------|----------|----------|-------------|----------|----------|"
+for s in "${sizes[@]}"; do
+  "$build/bench/vdl_bench_ancestry" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done

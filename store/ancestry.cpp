@@ -1,6 +1,7 @@
 #include "store/ancestry.h"
 
 #include <QStringList>
+#include <sqlite3.h>
 #include <deque>
 #include <unordered_set>
 
@@ -57,7 +58,7 @@ namespace vdl {
 struct Ancestry::Impl {
   Engine& eng = Engine::instance();
   std::vector<QString> aliases;
-  std::unique_ptr<Statement> family, parents, name, children;
+  std::unique_ptr<Statement> parents, name, children;
 
   Impl(const QString& dir) {
     auto prepare = [&](const QString& sql) {
@@ -65,23 +66,25 @@ struct Ancestry::Impl {
       aliases.insert(aliases.end(), r.aliases.begin(), r.aliases.end());
       return std::make_unique<Statement>(eng.db(), r.sql);
     };
-    family = prepare("select Famc from " + sqlName(PersonsTableName) + " where Person_id = ?");
-    parents = prepare("select Husband_id, Wife_id from " + sqlName(FamiliesTableName) +
-                      " where Family_id = ?");
+    // One step per breed: its family's two parents.
+    parents = prepare("select f.Husband_id, f.Wife_id from " + sqlName(PersonsTableName) +
+                      " p join " + sqlName(FamiliesTableName) +
+                      " f on f.Family_id = p.Famc where p.Person_id = ? and p.Famc > 0 limit 1");
     name = prepare("select Given from " + sqlName(PersonsTableName) + " where Person_id = ?");
-    children = prepare("select Person_id from " + sqlName(PersonsTableName) +
-                       " where Father_id = ?1 or Mother_id = ?1");
+    // Offspring as the pedigree has them: the breeds of the families the
+    // breed is a parent in.
+    const QString join = "select p.Person_id from " + sqlName(FamiliesTableName) + " f join " +
+                         sqlName(PersonsTableName) + " p on p.Famc = f.Family_id where f.";
+    children = prepare(join + "Husband_id = ?1 union all " + join + "Wife_id = ?1");
   }
   ~Impl() {
-    family.reset();
     parents.reset();
     name.reset();
     children.reset();
     eng.release(aliases);
   }
   static int number(Statement& st, int col) {
-    const QVariant v = st.column(col);
-    return v.isNull() ? 0 : int(v.toDouble());
+    return int(sqlite3_column_double(st.handle(), col));
   }
 };
 
@@ -95,21 +98,13 @@ Ancestry::Node& Ancestry::node(int id) {
   if (it != nodes_.end()) return it->second;
   Node n;
   if (id > 0) {
-    Statement& f = *d_->family;
-    f.reset();
-    f.bind(1, id);
-    const int famc = f.step() ? Impl::number(f, 0) : 0;
-    f.reset();
-    if (famc > 0) {
-      Statement& p = *d_->parents;
-      p.reset();
-      p.bind(1, famc);
-      if (p.step()) {
-        n.parents.pollen = std::max(0, Impl::number(p, 0));
-        n.parents.seed = std::max(0, Impl::number(p, 1));
-      }
-      p.reset();
+    Statement& p = *d_->parents;
+    sqlite3_bind_int(p.handle(), 1, id);
+    if (p.step()) {
+      n.parents.pollen = std::max(0, Impl::number(p, 0));
+      n.parents.seed = std::max(0, Impl::number(p, 1));
     }
+    p.reset();
   }
   n.walked = n.parents;
   return nodes_.emplace(id, n).first->second;
@@ -143,14 +138,14 @@ std::vector<int> Ancestry::ancestorsOf(int id) {
 
 std::vector<int> Ancestry::descendantsOf(int id) {
   std::vector<int> out;
+  if (id <= 0) return out;
   std::unordered_set<int> seen;
   std::deque<int> queue{id};
   Statement& st = *d_->children;
   while (!queue.empty()) {
     const int x = queue.front();
     queue.pop_front();
-    st.reset();
-    st.bind(1, x);
+    sqlite3_bind_int(st.handle(), 1, x);
     std::vector<int> kids;
     while (st.step()) kids.push_back(Impl::number(st, 0));
     st.reset();
@@ -222,25 +217,85 @@ void Ancestry::order(int root) {
   }
 }
 
+void Ancestry::prepare(const std::vector<int>& roots) {
+  // The roots and all their ancestors, parents before offspring (the
+  // ranks), each with its inbreeding F and its share D of new variation:
+  // 1 for a founder, 3/4 - F/4 with one known parent, 1/2 - (Fs + Fd)/4
+  // with two. F of breed i is the sum over it and its ancestors j of
+  // L(i,j)^2 D(j) - 1, where L(i,j) sums 1/2 per generation over the paths
+  // from i up to j; the ranks let each L be spread in one downward sweep.
+  for (int r : roots) order(r);
+  std::vector<int> all;
+  {
+    std::unordered_set<int> seen;
+    std::vector<int> todo;
+    for (int r : roots)
+      if (r > 0 && seen.insert(r).second) todo.push_back(r);
+    while (!todo.empty()) {
+      const int x = todo.back();
+      todo.pop_back();
+      all.push_back(x);
+      const Parents p = node(x).walked;
+      for (int parent : {p.pollen, p.seed})
+        if (parent > 0 && seen.insert(parent).second) todo.push_back(parent);
+    }
+  }
+  std::sort(all.begin(), all.end(), [this](int a, int b) { return node(a).rank < node(b).rank; });
+  dense_.clear();
+  dense_.reserve(all.size());
+  denseIndex_.clear();
+  for (int id : all) denseIndex_[id] = int(dense_.size()), dense_.push_back({id});
+  for (Dense& d : dense_) {
+    const Parents p = node(d.id).walked;
+    d.pollen = p.pollen > 0 ? denseIndex_.at(p.pollen) : -1;
+    d.seed = p.seed > 0 ? denseIndex_.at(p.seed) : -1;
+  }
+  std::vector<double> L(dense_.size(), 0.0);
+  for (size_t i = 0; i < dense_.size(); ++i) {
+    Dense& d = dense_[i];
+    const double fs = d.pollen >= 0 ? dense_[size_t(d.pollen)].f : 0;
+    const double fd = d.seed >= 0 ? dense_[size_t(d.seed)].f : 0;
+    if (d.pollen >= 0 && d.seed >= 0)
+      d.share = 0.5 - 0.25 * (fs + fd);
+    else if (d.pollen >= 0 || d.seed >= 0)
+      d.share = 0.75 - 0.25 * (d.pollen >= 0 ? fs : fd);
+    else
+      d.share = 1.0;
+    double sum = 0;
+    L[i] = 1;
+    for (size_t j = i + 1; j-- > 0;) {
+      const double l = L[j];
+      if (l == 0) continue;
+      L[j] = 0;
+      const Dense& a = dense_[j];
+      sum += l * l * a.share;
+      if (a.pollen >= 0) L[size_t(a.pollen)] += 0.5 * l;
+      if (a.seed >= 0) L[size_t(a.seed)] += 0.5 * l;
+    }
+    d.f = sum - 1;
+  }
+}
+
 double Ancestry::kinship(int a, int b) {
   if (a <= 0 || b <= 0) return 0;
-  if (a > b) std::swap(a, b);
-  const uint64_t key = (uint64_t(uint32_t(a)) << 32) | uint32_t(b);
-  if (auto it = kinship_.find(key); it != kinship_.end()) return it->second;
-  double f;
-  if (a == b) {
-    const Parents p = node(a).walked;
-    f = 0.5 * (1 + kinship(p.pollen, p.seed));
-  } else {
-    // Through the parents of the younger one, which cannot be an ancestor
-    // of the other.
-    const int younger = node(a).rank > node(b).rank ? a : b;
-    const int other = younger == a ? b : a;
-    const Parents p = node(younger).walked;
-    f = 0.5 * (kinship(p.pollen, other) + kinship(p.seed, other));
-  }
-  kinship_.emplace(key, f);
-  return f;
+  // Half the additive relationship: the sum over common ancestors k of
+  // L(a,k) L(b,k) D(k).
+  auto spread = [this](int id) {
+    std::vector<double> L(dense_.size(), 0.0);
+    const size_t i = size_t(denseIndex_.at(id));
+    L[i] = 1;
+    for (size_t j = i + 1; j-- > 0;) {
+      if (L[j] == 0) continue;
+      const Dense& d = dense_[j];
+      if (d.pollen >= 0) L[size_t(d.pollen)] += 0.5 * L[j];
+      if (d.seed >= 0) L[size_t(d.seed)] += 0.5 * L[j];
+    }
+    return L;
+  };
+  const std::vector<double> la = spread(a), lb = spread(b);
+  double sum = 0;
+  for (size_t k = 0; k < dense_.size(); ++k) sum += la[k] * lb[k] * dense_[k].share;
+  return sum / 2;
 }
 
 int Ancestry::generationsOf(int id) {
@@ -273,16 +328,15 @@ int Ancestry::generationsOf(int id) {
 Ancestry::Inbreeding Ancestry::inbreedingOf(int id) {
   Inbreeding r;
   if (id <= 0) return r;
-  order(id);
-  const Parents p = node(id).walked;
-  r.f = kinship(p.pollen, p.seed);
+  prepare({id});
+  r.f = dense_[size_t(denseIndex_.at(id))].f;
   r.generations = generationsOf(id);
   return r;
 }
 
 double Ancestry::coancestry(int a, int b) {
-  order(a);
-  order(b);
+  if (a <= 0 || b <= 0) return 0;
+  prepare({a, b});
   return kinship(a, b);
 }
 

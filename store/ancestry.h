@@ -41,8 +41,8 @@ namespace vdl {
 
 // Relationships over the whole known pedigree of the open database: a
 // breed's parents are its family's pollen and seed parents, as the pedigree
-// shows them; its offspring are the breeds naming it as pollen or seed
-// parent. Breeds and families are read by key as they are needed and kept
+// shows them; its offspring are the breeds of the families it is a parent
+// in. Breeds and families are read by key as they are needed and kept
 // for the life of the object, so the cost follows the pedigree, not the
 // database. Pedigrees that loop (a breed among its own ancestors) are
 // walked as far as the loop and no further.
@@ -91,14 +91,22 @@ class Ancestry {
   };
   Node& node(int id);
   void order(int id);
+  void prepare(const std::vector<int>& roots);
   double kinship(int a, int b);
   int generationsOf(int id);
 
   struct Impl;
   std::unique_ptr<Impl> d_;
   std::unordered_map<int, Node> nodes_;
-  std::unordered_map<uint64_t, double> kinship_;
   int nextRank_ = 0;
+  // The breeds of the last computation in rank order.
+  struct Dense {
+    int id;
+    int pollen = -1, seed = -1;  // positions of the parents, -1 for unknown
+    double f = 0, share = 1;
+  };
+  std::vector<Dense> dense_;
+  std::unordered_map<int, int> denseIndex_;
 };
 
 // Why `parent` cannot be a parent of `breed`: {breed} when it is the breed

@@ -69,6 +69,11 @@ const TableLayout kLayouts[TableCount] = {
      {
          {"FamiliesPrimary", {"Family_id"}, false},
          {"FamiliesParents", {"Husband_id", "Wife_id"}, false},
+         // Offspring of a seed parent, for the descendants of a breed.
+         // Two columns, so that a list of the table's rows keeps reading
+         // the smaller family number index. Databases made before it find
+         // the offspring too, only slower.
+         {"FamiliesSeedParent", {"Wife_id", "Husband_id"}, false},
      },
      nullptr,
      true,
