@@ -16,6 +16,7 @@
 
 #include "bench/measure.h"
 #include "store/ancestry.h"
+#include "store/dataset.h"
 #include "store/engine.h"
 #include "store/session.h"
 
@@ -61,6 +62,15 @@ int main(int argc, char** argv) {
     sqlite3_close(db);
   }
   try {
+    // The breed and family tables stay open, as the program holds them
+    // while a database is open.
+    Table breedTable("Table1"), familyTable("Table2");
+    breedTable.setDatabaseName(folder);
+    breedTable.setTableName(PersonsTableName);
+    familyTable.setDatabaseName(folder);
+    familyTable.setTableName(FamiliesTableName);
+    breedTable.open();
+    familyTable.open();
     const QString persons = sqlName(PersonsTableName);
     // The youngest breeds carry the longest pedigrees.
     const auto young = ids(folder, "select Person_id from " + persons +
@@ -79,6 +89,11 @@ int main(int argc, char** argv) {
       Ancestry a(folder);
       ancestors = a.ancestorsOf(deepest).size();
     }
+    const double lookupsMs = medianMs([&] {
+      Ancestry a(folder);
+      (void)a.ancestorsOf(deepest);
+    });
+    std::fprintf(stderr, "lookups alone: %.1f ms\n", lookupsMs);
     const double inbreedingMs = medianMs([&] {
       Ancestry a(folder);
       f = a.inbreedingOf(deepest);

@@ -293,63 +293,69 @@ void ExportWorkbook(const ExchangeWindow& window) {
 
   WorkbookWriter book;
   int breeds = 0;
-  Engine& eng = Engine::instance();
-  for (size_t n = 0; n < std::size(sheets); ++n) {
-    const ExportSheet& s = sheets[n];
-    if (n > 0) {
-      p.Label7->setText(tr(s.counterEnglish, s.counterFrench));
-      pump(true);
-    }
-    book.addSheet(QLatin1String(s.name));
-    const auto& cols = s.layout.columns;
-    QStringList names;
-    for (int c = 0; c < int(cols.size()); ++c) {
-      book.setCell(0, c, QLatin1String(cols[c].header));
-      names << QLatin1String(cols[c].field);
-    }
-    setStatus(tr(s.phaseEnglish, s.phaseFrench));
-    ExportAbortRequested = false;
-    p.ProgressBar1->show();
-    p.BitBtn34->show();
-    Percent percent;
-    percent.start();
-    pump(true);
-
-    // The rows read straight from the table, in the sheet's order.
-    const Engine::Resolved select =
-        eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " order by " +
-                        QLatin1String(s.order),
-                    DM->Query1->databaseName());
-    bool aborted = false;
-    int m = 0;
-    try {
-      Statement st(eng.db(), select.sql);
-      for (; !aborted && st.step(); ++m) {
-        for (int c = 0; c < int(cols.size()); ++c) {
-          // One cell that cannot be written stays empty; the others go on.
-          try {
-            book.setCell(m + 1, c, cellText(st.handle(), c, cols[c].kind));
-          } catch (const std::exception&) {
-          }
-        }
-        // The counter follows every few hundred records; setting a box's
-        // text for each would cost more than the records.
-        if ((m + 1) % 256 == 0) p.Edit13->setText(QString::number(m + 1));
-        pump();
-        percent.reached(m, counts[n], pump);
-        aborted = ExportAbortRequested;
+  // Whatever stops the writing, the window comes back as it was.
+  try {
+    Engine& eng = Engine::instance();
+    for (size_t n = 0; n < std::size(sheets); ++n) {
+      const ExportSheet& s = sheets[n];
+      if (n > 0) {
+        p.Label7->setText(tr(s.counterEnglish, s.counterFrench));
+        pump(true);
       }
-    } catch (...) {
+      book.addSheet(QLatin1String(s.name));
+      const auto& cols = s.layout.columns;
+      QStringList names;
+      for (int c = 0; c < int(cols.size()); ++c) {
+        book.setCell(0, c, QLatin1String(cols[c].header));
+        names << QLatin1String(cols[c].field);
+      }
+      setStatus(tr(s.phaseEnglish, s.phaseFrench));
+      ExportAbortRequested = false;
+      p.ProgressBar1->show();
+      p.BitBtn34->show();
+      Percent percent;
+      percent.start();
+      pump(true);
+
+      // The rows read straight from the table, in the sheet's order.
+      const Engine::Resolved select =
+          eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " order by " +
+                          QLatin1String(s.order),
+                      DM->Query1->databaseName());
+      bool aborted = false;
+      int m = 0;
+      try {
+        Statement st(eng.db(), select.sql);
+        for (; !aborted && st.step(); ++m) {
+          for (int c = 0; c < int(cols.size()); ++c) {
+            // One cell that cannot be written stays empty; the others go on.
+            try {
+              book.setCell(m + 1, c, cellText(st.handle(), c, cols[c].kind));
+            } catch (const std::exception&) {
+            }
+          }
+          // The counter follows every few hundred records; setting a box's
+          // text for each would cost more than the records.
+          if ((m + 1) % 256 == 0) p.Edit13->setText(QString::number(m + 1));
+          pump();
+          percent.reached(m, counts[n], pump);
+          aborted = ExportAbortRequested;
+        }
+      } catch (...) {
+        eng.release(select.aliases);
+        throw;
+      }
       eng.release(select.aliases);
-      throw;
+      p.Edit13->setText(QString::number(m));
+      if (aborted) {
+        restoreAfterExport(window);
+        return;
+      }
+      if (n + 1 == std::size(sheets)) breeds = m;
     }
-    eng.release(select.aliases);
-    p.Edit13->setText(QString::number(m));
-    if (aborted) {
-      restoreAfterExport(window);
-      return;
-    }
-    if (n + 1 == std::size(sheets)) breeds = m;
+  } catch (...) {
+    restoreAfterExport(window);
+    throw;
   }
 
   try {
