@@ -314,6 +314,13 @@ void DBGrid::setTitle(int i, const QString& text) {
   emit model_->headerDataChanged(Qt::Horizontal, i, i);
 }
 
+bool DBGrid::setFixedText(TextRole role, const QString& field, const QString& text) {
+  const int i = columnOfField(field);
+  if (role != TextRole::ColumnTitle || i < 0) return false;
+  setTitle(i, text);
+  return true;
+}
+
 void DBGrid::setTitleColor(int i, const QColor& c) {
   columns_.at(i).titleColor = c;
   emit model_->headerDataChanged(Qt::Horizontal, i, i);

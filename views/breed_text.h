@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-class QLabel;
+#include "platform/texts.h"
 
 namespace vdl {
 
@@ -29,7 +29,7 @@ QString PersonFieldLabel(const QString& field);
 // The fields named by the captions Label1 to Label22 that the breed editing
 // and details windows share.
 const std::array<const char*, 22>& BreedWindowLabelFields();
-// Sets those captions, Label1 first.
-void SetBreedWindowFieldLabels(const std::array<QLabel*, 22>& labels);
+// Rows of a text table for those captions, Label1 first.
+void addBreedWindowFieldLabels(TextTable& t);
 
 }  // namespace vdl
