@@ -1,6 +1,9 @@
 #include "platform/texts.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QDialog>
+#include <QMainWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
@@ -53,7 +56,28 @@ QWidget* findControl(QWidget* window, const QString& name, QString* fault) {
   return nullptr;
 }
 
+// The program's own windows built on a bare widget would report the generic
+// role of a plain area; a screen reader should hear a window. Dialogs and
+// the main window have their roles already.
+QAccessibleInterface* windowRole(const QString&, QObject* object) {
+  auto* w = qobject_cast<QWidget*>(object);
+  if (!w || !w->isWindow() || qobject_cast<QDialog*>(w) || qobject_cast<QMainWindow*>(w))
+    return nullptr;
+  const QMetaObject* meta = w->metaObject();
+  if (meta->superClass() != &QWidget::staticMetaObject ||
+      !QLatin1String(meta->className()).startsWith(QLatin1String("vdl::")))
+    return nullptr;
+  return new QAccessibleWidget(w, QAccessible::Window);
+}
+
+void installWindowRole() { QAccessible::installFactory(windowRole); }
+Q_CONSTRUCTOR_FUNCTION(installWindowRole)
+
 }  // namespace
+
+void addBuddies(TextTable& t, std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  for (const auto& [label, box] : pairs) t.push_back({label, TextRole::Buddy, "", "", box});
+}
 
 QStringList& TextFaults() {
   static QStringList faults;
@@ -81,6 +105,14 @@ QStringList applyTexts(QWidget* window, const TextTable& table) {
           w->setAccessibleDescription(text);
           if (qobject_cast<QAbstractButton*>(w) && !hasOwnText(w)) w->setAccessibleName(text);
           break;
+        case TextRole::Buddy: {
+          QString boxFault;
+          auto* label = qobject_cast<QLabel*>(w);
+          QWidget* box = findControl(window, key, &boxFault);
+          if (label && box) label->setBuddy(box);
+          ok = label && box;
+          break;
+        }
         case TextRole::ColumnTitle:
         case TextRole::Item:
         case TextRole::Titles: {

@@ -6,6 +6,8 @@
 // instead of keeping a stale text.
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -18,6 +20,7 @@ enum class TextRole {
   ColumnTitle,  // grid column title; key = the column's field
   Item,         // radio group item; key = its index
   Titles,       // title row of a string grid, comma-separated
+  Buddy,        // the label names a box for a screen reader; key = the box
 };
 
 struct FixedText {
@@ -47,5 +50,8 @@ QStringList applyTexts(QWidget* window, const TextTable& table);
 
 // Every fault of applyTexts since the list was last cleared.
 QStringList& TextFaults();
+
+// Rows linking labels to the boxes they name: (label, box) pairs.
+void addBuddies(TextTable& t, std::initializer_list<std::pair<const char*, const char*>> pairs);
 
 }  // namespace vdl

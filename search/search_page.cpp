@@ -125,12 +125,14 @@ const TextTable& seekTexts() {
     TextTable t;
     for (const SearchArgument& a : kSearchArgumentTable) {
       addFieldLabels(t, {{a.caption, a.field}});
+      addBuddies(t, {{a.caption, a.edit}});
       t.push_back({a.edit, R::Hint, "Type-in your search argument", "Entrez votre argument de recherche"});
     }
     for (const char* range : {"Edit_0_a", "Edit_0_b", "Edit_16_a", "Edit_16_b"})
       t.push_back({range, R::Hint, "Type-in your search argument (Numerical value)",
                    "Entrez votre argument de recherche (Valeur numérique)"});
     addColumnTitles(t, "DBGrid1", Persons);
+    addBuddies(t, {{"Label88", "Edit_0_a"}, {"Label108", "Edit_16_a"}});
     t.insert(t.end(), {
         {"Label88", R::Caption, "Breed id from", "ID personne de "},
         {"Label108", R::Caption, "Family id from", "ID famille de "},

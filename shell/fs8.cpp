@@ -32,6 +32,8 @@ const TextTable& form9Texts() {
       {"Edit1", TextRole::Hint, "Select a directory where your databases will be stored",
        "Selectionner un répértoire où vos bases de données seront sauvegardées"},
       {"BitBtn3", TextRole::Hint, "Choose a directory", "Choisir un répertoire"},
+      {"Label1", TextRole::Buddy, "", "", "ComboBox1"},
+      {"Label2", TextRole::Buddy, "", "", "Edit1"},
   };
   return table;
 }

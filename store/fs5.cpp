@@ -27,6 +27,7 @@ const TextTable& form6Texts() {
       {"BitBtn3", TextRole::Caption, "Rename", "Renommer"},
       {"Label1", TextRole::Caption, "Name of the new database", "Nom de la nouvelle base de données"},
       {"Edit1", TextRole::Hint, "Type-in a name for this database", "Tapez un nom pour cette base de données"},
+      {"Label1", TextRole::Buddy, "", "", "Edit1"},
   };
   return table;
 }

@@ -63,6 +63,18 @@ const TextTable& form3Texts() {
     using R = TextRole;
     TextTable t;
     addBreedWindowFieldLabels(t);
+    // Each caption names its box to a screen reader.
+    addBuddies(t, {{"Label1", "DBEdit1"},   {"Label2", "DBEdit2"},   {"Label3", "DBEdit3"},
+                   {"Label4", "DBEdit4"},   {"Label5", "DBEdit5"},   {"Label6", "DBComboBox1"},
+                   {"Label7", "DBEdit7"},   {"Label8", "DBEdit8"},   {"Label9", "DBEdit9"},
+                   {"Label10", "DBEdit10"}, {"Label11", "DBEdit11"}, {"Label12", "DBEdit12"},
+                   {"Label13", "DBEdit13"}, {"Label14", "DBEdit14"}, {"Label15", "DBEdit15"},
+                   {"Label16", "DBEdit16"}, {"Label17", "DBEdit17"}, {"Label18", "DBEdit18"},
+                   {"Label19", "DBEdit19"}, {"Label20", "DBEdit20"}, {"Label21", "DBEdit21"},
+                   {"Label22", "DBMemo1"},  {"Label24", "DBEdit22"}, {"Label25", "DBEdit23"},
+                   {"Label26", "ComboBox3"}, {"Label28", "DBEdit24"}, {"Label23", "RichEdit1"},
+                   {"Label27", "ComboBox4"}, {"Label29", "DBEdit25"}, {"Label30", "RichEdit2"},
+                   {"Label31", "Edit1"},    {"Label32", "DBEdit6"},  {"Label33", "DBEdit26"}});
     t.insert(t.end(), {
         {"Label23", R::Caption, "Pollen family", "Famille du père"},
         {"Label24", R::Caption, "Breed id", "ID personne"},

@@ -2,6 +2,7 @@
 // them after the language is applied: the texts below are written out once
 // as data and each control is found by its name in its window.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,6 +423,55 @@ TEST_F(Language_, ValidatingTheConfigurationWithADatabaseOpenResetsCounterAndSta
               language == 'F' ? QString("Enregistrements : ") : QString("Records found : "));
     EXPECT_EQ(Form1->Label15->text(), QString(language == 'F' ? 10 : 9, ' '));
   }
+}
+
+// Driven from outside as a screen reader does: picture buttons and boxes are
+// named in the language in force, hints are their descriptions, and every
+// window says it is a window or a dialog.
+TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
+  struct Heard {
+    QWidget* window;
+    const char* control;
+    const char* name;
+    const char* nameFrench;
+  };
+  const Heard heard[] = {
+      {Form1, "ToolButton2", "Open an existing database", "Ouvrir une base de données existante"},
+      {Form1, "ToolButton17", "Configuration of Verdanthelion", "Configurer Verdanthelion"},
+      {Form1, "Edit_2", "Designator", "Nom"},
+      {Form1, "Edit_0_a", "Breed id from", "ID personne de "},
+      {Form3, "DBEdit1", "Variety", "Prénom"},
+      {Form3, "DBEdit7", "Year", "Date de naissance"},
+      {Form3, "DBComboBox1", "Sex", "Sexe"},
+      {Form3, "ComboBox4", "Seed", "Mère"},
+      {Form3, "DBMemo1", "Note", "Note"},
+      {Form6, "Edit1", "Name of the new database", "Nom de la nouvelle base de données"},
+      {Form9, "Edit1", "Directory for databases", "Répértoire de sauvegarde"},
+  };
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (const Heard& h : heard) {
+      QWidget* w = h.window->findChild<QWidget*>(h.control);
+      ASSERT_TRUE(w) << h.control;
+      QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(w);
+      ASSERT_TRUE(reader) << h.control;
+      EXPECT_EQ(reader->text(QAccessible::Name), QString::fromUtf8(language == 'F' ? h.nameFrench : h.name))
+          << h.control;
+    }
+    QAccessibleInterface* button =
+        QAccessible::queryAccessibleInterface(Form1->findChild<QWidget*>("ToolButton7"));
+    EXPECT_EQ(button->text(QAccessible::Description),
+              language == 'F' ? QString("Rechercher les doublons") : QString("Check for doubles"));
+  }
+  const std::pair<QWidget*, QAccessible::Role> roles[] = {
+      {Form1, QAccessible::Window}, {Form3, QAccessible::Window}, {Form4, QAccessible::Window},
+      {Form7, QAccessible::Window}, {Form10, QAccessible::Window}, {Form6, QAccessible::Dialog},
+      {Form9, QAccessible::Dialog}};
+  for (const auto& [window, role] : roles)
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->role(), role)
+        << window->objectName().toStdString();
 }
 
 // A control that was renamed or removed is reported by its name, as is a
