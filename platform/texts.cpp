@@ -34,6 +34,7 @@ bool setCaption(QWidget* w, const QString& text) {
   }
   if (auto* l = qobject_cast<QLabel*>(w)) {
     l->setText(text);
+    if (l->property("autoSize").toBool()) l->adjustSize();
     return true;
   }
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {

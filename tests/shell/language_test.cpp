@@ -425,6 +425,29 @@ TEST_F(Language_, ValidatingTheConfigurationWithADatabaseOpenResetsCounterAndSta
   }
 }
 
+// No caption is cut off in either language: each label and button of the
+// tables is wide enough for its text.
+TEST_F(Language_, EveryCaptionFitsItsControl) {
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (const Expected& e : expectedTexts()) {
+      if (e.kind != Caption) continue;
+      QWidget* c = window(e.window)->findChild<QWidget*>(e.control);
+      ASSERT_TRUE(c) << e.control;
+      if (auto* l = qobject_cast<QLabel*>(c); l && !l->wordWrap()) {
+        EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+            << e.window << " " << e.control << " \"" << l->text().toStdString() << "\"";
+      } else if (auto* b = qobject_cast<QPushButton*>(c)) {
+        const int icon = b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()) + icon + 8, b->width())
+            << e.window << " " << e.control << " \"" << b->text().toStdString() << "\"";
+      }
+    }
+  }
+}
+
 // Driven from outside as a screen reader does: picture buttons and boxes are
 // named in the language in force, hints are their descriptions, and every
 // window says it is a window or a dialog.
