@@ -425,6 +425,31 @@ TEST_F(Language_, ValidatingTheConfigurationWithADatabaseOpenResetsCounterAndSta
   }
 }
 
+// The directory chooser of the configuration dialog asks and fails in the
+// language in force.
+TEST_F(Language_, DirectoryChooserMessagesInTheLanguage) {
+  writeAll(tmp.path() + "/plain", "not a folder");
+  const QString missing = tmp.path() + "/missing";
+  const QString impossible = tmp.path() + "/plain/sub";
+  for (char language : {'E', 'F', 'X'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    const bool french = language == 'F';
+    ScriptedDialogs d;
+    d.pick(missing).answer(mbNo).pick(impossible).answer(mbYes).answer(mbOK);
+    QTest::mouseClick(Form9->BitBtn3, Qt::LeftButton);
+    QTest::mouseClick(Form9->BitBtn3, Qt::LeftButton);
+    ASSERT_EQ(d.messages().size(), 3u);
+    EXPECT_EQ(d.messages()[0].text,
+              french ? QString::fromUtf8("Le répertoire \"%1\" n'existe pas. Le créer ?").arg(missing)
+                     : QString("The folder \"%1\" does not exist. Create it?").arg(missing));
+    EXPECT_EQ(d.messages()[2].text,
+              french ? QString::fromUtf8("Impossible de créer le répertoire \"%1\"").arg(impossible)
+                     : QString("Cannot create the folder \"%1\"").arg(impossible));
+    EXPECT_FALSE(QDir(missing).exists());
+  }
+}
+
 // No caption is cut off in either language: each label and button of the
 // tables is wide enough for its text.
 TEST_F(Language_, EveryCaptionFitsItsControl) {
