@@ -54,13 +54,6 @@ QString BreedReferenceTextOf(int personId) {
                             q->fieldByName(QStringLiteral("Person_id")).asInteger());
 }
 
-QString PersonFieldLabel(const QString& field) {
-  for (const auto& f : layout(Persons).fields)
-    if (f.labelEnglish && field.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
-      return L(QString::fromUtf8(f.labelEnglish), QString::fromUtf8(f.labelFrench));
-  return field;
-}
-
 const std::array<const char*, 22>& BreedWindowLabelFields() {
   static const std::array<const char*, 22> fields = {
       "Given",       "Surname",     "Prefix",      "Suffix",     "Nickname",    "Sex",

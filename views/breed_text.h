@@ -23,9 +23,6 @@ int BreedIdOfReferenceText(const QString& text);
 // DM->Query1; empty when the id is 0 or less or no such breed exists.
 QString BreedReferenceTextOf(int personId);
 
-// Caption of a PERSONS field in the breed windows, in the current language.
-QString PersonFieldLabel(const QString& field);
-
 // The fields named by the captions Label1 to Label22 that the breed editing
 // and details windows share.
 const std::array<const char*, 22>& BreedWindowLabelFields();
