@@ -106,6 +106,9 @@ QStringList applyTexts(QWidget* window, const TextTable& table) {
           w->setAccessibleDescription(text);
           if (qobject_cast<QAbstractButton*>(w) && !hasOwnText(w)) w->setAccessibleName(text);
           break;
+        case TextRole::Name:
+          w->setAccessibleName(text);
+          break;
         case TextRole::Buddy: {
           QString boxFault;
           auto* label = qobject_cast<QLabel*>(w);

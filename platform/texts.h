@@ -21,6 +21,7 @@ enum class TextRole {
   Item,         // radio group item; key = its index
   Titles,       // title row of a string grid, comma-separated
   Buddy,        // the label names a box for a screen reader; key = the box
+  Name,         // what a screen reader calls a box no single label can name
 };
 
 struct FixedText {

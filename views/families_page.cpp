@@ -56,6 +56,7 @@ const TextTable& familiesTexts() {
         {"Label125", R::Caption, "Families erased", "Familles supprimées"},
         {"BitBtn35", R::Hint, "Clean unused family numbers", "Nettoyer les numéros de familles inutilisés"},
         {"BitBtn36", R::Hint, "Show or print family details", "Visualiser ou imprimer les détails familles"},
+        {"Label91", R::Buddy, "", "", "DBMemo3"},
         // The note's navigator: its two buttons are pictures, named by these.
         {"nbPost", R::Hint, "Post edit", "Valider la modification"},
         {"nbCancel", R::Hint, "Cancel edit", "Annuler la modification"},

@@ -49,6 +49,16 @@ const TextTable& multimediaTexts() {
          "Multimédia pour la personne séléctionnée seulement", "0"},
         {"RadioGroup2", R::Item, "Show all multimedia in the database",
          "Voir tous les multimédia de la base de données", "1"},
+        // The captions stand beside two sets of boxes, those of a change and
+        // those of a creation: each box is named for a screen reader.
+        {"DBEdit1", R::Name, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
+        {"Edit_form", R::Name, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
+        {"DBEdit2", R::Name, "File name", "Fichier"},
+        {"Edit_filename", R::Name, "File name", "Fichier"},
+        {"DBEdit3", R::Name, "Title", "Titre"},
+        {"Edit_title", R::Name, "Title", "Titre"},
+        {"DBEdit4", R::Name, "Note", "Note"},
+        {"Edit_note", R::Name, "Note", "Note"},
         {"Label77", R::Caption, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
         {"Label78", R::Caption, "File name", "Fichier"},
         {"Label79", R::Caption, "Title", "Titre"},

@@ -489,6 +489,8 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
       {Form1, "Edit_2", "Designator", "Nom"},
       {Form1, "Edit_0_a", "Breed id from", "ID personne de "},
       {Form1, "DBEdit9", "Author", "Auteur"},
+      {Form1, "Edit_filename", "File name", "Fichier"},
+      {Form1, "DBMemo3", "Note", "Note"},
       {Form3, "DBEdit1", "Variety", "Prénom"},
       {Form3, "DBEdit7", "Year", "Date de naissance"},
       {Form3, "DBComboBox1", "Sex", "Sexe"},
