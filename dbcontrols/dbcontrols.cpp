@@ -48,8 +48,11 @@ bool FieldLink::write(const QString& text) {
 DBEdit::DBEdit(const QString& name, QWidget* parent) : QLineEdit(parent) {
   setObjectName(name);
   connect(&link_, &FieldLink::changed, this, &DBEdit::refresh);
-  connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (updating_) return;
+  // Whatever puts the text in (typing, paste, an input method, a screen
+  // reader or the program) posts it, not typed keys alone.
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (updating_ || isReadOnly()) return;
+    if (Field* f = link_.field(); !f || f->asString() == t) return;
     // The box already shows what was typed; do not let the echo move the cursor.
     updating_ = true;
     try {
@@ -127,6 +130,11 @@ DBComboBox::DBComboBox(const QString& name, QWidget* parent) : QComboBox(parent)
   connect(&link_, &FieldLink::changed, this, &DBComboBox::refresh);
   connect(this, &QComboBox::textActivated, this, [this](const QString& t) {
     if (!updating_) link_.write(t);
+  });
+  // An editable box posts its text however it got there.
+  connect(this, &QComboBox::editTextChanged, this, [this](const QString& t) {
+    if (updating_ || !isEditable()) return;
+    if (Field* f = link_.field(); f && f->asString() != t) link_.write(t);
   });
 }
 
@@ -312,6 +320,13 @@ int DBGrid::columnOfField(const QString& field) const {
 void DBGrid::setTitle(int i, const QString& text) {
   columns_.at(i).title = text;
   emit model_->headerDataChanged(Qt::Horizontal, i, i);
+}
+
+bool DBGrid::setFixedText(TextRole role, const QString& field, const QString& text) {
+  const int i = columnOfField(field);
+  if (role != TextRole::ColumnTitle || i < 0) return false;
+  setTitle(i, text);
+  return true;
 }
 
 void DBGrid::setTitleColor(int i, const QColor& c) {

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <vector>
 
+#include "platform/texts.h"
 #include "store/dataset.h"
 
 namespace vdl {
@@ -124,7 +125,7 @@ class DataSetModel : public QAbstractTableModel {
   DBGrid* grid_;
 };
 
-class DBGrid : public QTableView {
+class DBGrid : public QTableView, public TextHolder {
   Q_OBJECT
  public:
   explicit DBGrid(const QString& name, QWidget* parent = nullptr);
@@ -138,6 +139,8 @@ class DBGrid : public QTableView {
   GridColumn& gridColumn(int i);  // 0-based, the indicator not counted
   int columnOfField(const QString& field) const;
   void setTitle(int i, const QString& text);
+  // Column titles by field, for the language tables.
+  bool setFixedText(TextRole role, const QString& field, const QString& text) override;
   void setTitleColor(int i, const QColor& c);
   QColor titleColor(int i) const;
   void setGridReadOnly(bool on);

@@ -15,6 +15,9 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   if (w < 0 || h < 0) {
+    // Sized by its text, as a label of the class library is: a caption set
+    // later (another language) resizes it too.
+    l->setProperty("autoSize", true);
     l->adjustSize();
     l->move(x, y);
   } else {

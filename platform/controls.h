@@ -10,6 +10,8 @@ class QWidget;
 
 namespace vdl {
 
+// Without a width and height the label takes the size of its text, and keeps
+// doing so when the language tables set its caption.
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y,
                   int w = -1, int h = -1);
 // A button with an optional picture from the program's icons (":/icons/<icon>.svg").

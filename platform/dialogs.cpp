@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "platform/seams.h"
+#include "platform/settings.h"
 
 namespace vdl {
 
@@ -180,17 +181,22 @@ QString chooseDirectory(const QString& startDir, QWidget* parent) {
     dlg.setOption(QFileDialog::ShowDirsOnly, true);
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setDirectory(startDir);
+    dlg.setWindowTitle(L("Choose a directory", "Choisir un répertoire"));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     picked = dlg.selectedFiles().first();
   }
   if (picked.isEmpty()) return {};
   if (!QFileInfo(picked).isDir()) {
     if (messageBox(MsgKind::Confirmation,
-                   QStringLiteral("The folder \"%1\" does not exist. Create it?").arg(picked),
+                   L(QStringLiteral("The folder \"%1\" does not exist. Create it?"),
+                     QStringLiteral("Le répertoire \"%1\" n'existe pas. Le créer ?"))
+                       .arg(picked),
                    mbYes | mbNo) != mbYes)
       return {};
     if (!QDir().mkpath(picked)) {
-      messageBox(MsgKind::Error, QStringLiteral("Cannot create the folder \"%1\"").arg(picked));
+      messageBox(MsgKind::Error, L(QStringLiteral("Cannot create the folder \"%1\""),
+                                   QStringLiteral("Impossible de créer le répertoire \"%1\""))
+                                     .arg(picked));
       return {};
     }
   }

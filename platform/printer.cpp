@@ -12,6 +12,7 @@
 #include <QPrinter>
 
 #include "platform/seams.h"
+#include "platform/settings.h"
 
 namespace vdl {
 
@@ -234,20 +235,22 @@ Canvas& DevicePrinter::surface() { return *canvas_; }
 void DevicePrinter::startJob() {
   printer_->setDocName(title());
   if (!painter_->begin(printer_.get())) {
-    const QString where = printer_->outputFileName().isEmpty()
-                              ? QStringLiteral("the printer \"%1\"").arg(printer_->printerName())
-                              : QStringLiteral("\"%1\"").arg(printer_->outputFileName());
-    throw PrinterError(QStringLiteral("Cannot print on %1").arg(where).toStdString());
+    const QString where =
+        printer_->outputFileName().isEmpty()
+            ? L("the printer \"%1\"", "l'imprimante \"%1\"").arg(printer_->printerName())
+            : QStringLiteral("\"%1\"").arg(printer_->outputFileName());
+    throw PrinterError(L("Cannot print on %1", "Impossible d'imprimer sur %1").arg(where).toStdString());
   }
 }
 
 void DevicePrinter::finishJob() {
   if (!painter_->end() || printer_->printerState() == QPrinter::Error)
-    throw PrinterError("The print job failed");
+    throw PrinterError(L("The print job failed", "L'impression a échoué").toStdString());
 }
 
 void DevicePrinter::startPage() {
-  if (!printer_->newPage()) throw PrinterError("Cannot start a new page");
+  if (!printer_->newPage())
+    throw PrinterError(L("Cannot start a new page", "Impossible de commencer une nouvelle page").toStdString());
 }
 
 void DevicePrinter::dropJob() {

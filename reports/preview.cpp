@@ -84,6 +84,9 @@ ReportPreview::ReportPreview(const TQuickReport1& report, QWidget* parent)
   priorPage->setToolTip(L("Previous page", "Page précédente"));
   nextPage->setToolTip(L("Next page", "Page suivante"));
   lastPage->setToolTip(L("Last page", "Dernière page"));
+  // The arrows and signs mean nothing read aloud: their hints name them.
+  for (QWidget* w : std::initializer_list<QWidget*>{zoomOut, zoomIn, firstPage, priorPage, nextPage, lastPage})
+    w->setAccessibleName(w->toolTip());
   for (QWidget* w : {static_cast<QWidget*>(zoomOut), static_cast<QWidget*>(zoomIn)}) bar->addWidget(w);
   bar->addSpacing(12);
   for (QWidget* w : {firstPage, priorPage}) bar->addWidget(w);

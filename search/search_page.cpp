@@ -118,6 +118,45 @@ bool hiddenColumn(const QString& field) {
   return field == "Note" || field == "Father_id" || field == "Mother_id";
 }
 
+// The fixed texts of the tab.
+const TextTable& seekTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    for (const SearchArgument& a : kSearchArgumentTable) {
+      addFieldLabels(t, {{a.caption, a.field}});
+      addBuddies(t, {{a.caption, a.edit}});
+      t.push_back({a.edit, R::Hint, "Type-in your search argument", "Entrez votre argument de recherche"});
+    }
+    for (const char* range : {"Edit_0_a", "Edit_0_b", "Edit_16_a", "Edit_16_b"})
+      t.push_back({range, R::Hint, "Type-in your search argument (Numerical value)",
+                   "Entrez votre argument de recherche (Valeur numérique)"});
+    addColumnTitles(t, "DBGrid1", Persons);
+    addBuddies(t, {{"Label88", "Edit_0_a"}, {"Label108", "Edit_16_a"}});
+    t.insert(t.end(), {
+        {"Label88", R::Caption, "Breed id from", "ID personne de "},
+        {"Label108", R::Caption, "Family id from", "ID famille de "},
+        {"Label89", R::Caption, "to", "à"},
+        {"Label109", R::Caption, "to", "à"},
+        {"Label73", R::Caption, "JOKERS :    %   = any number of characters (at least 1)",
+         "JOKERS :    %   = n'importe quel nombre de caractères (au moins 1)"},
+        {"Label74", R::Caption, " _   =  any single character", " _   =  n'importe quel caractère"},
+        {"DBGrid1", R::Hint,
+         "Column captions : Left click and drag to move column.     Right click to order column.",
+         "Titres de colonnes : Click gauche et bouger pour déplacer la colonne.     Click droit "
+         "pour trier cette colonne."},
+        {"BitBtn1", R::Hint, "Preview or print returned records",
+         "Visualiser ou imprimer les enregistrements trouvés"},
+        {"BitBtn5", R::Hint, "Launch search operation", "Lancer la recherche"},
+        {"BitBtn6", R::Hint, "Empty filtration arguments", "Effacer les zones filtres"},
+        {"BitBtn9", R::Hint, "Shrink column width", "Réduire la largeur des colonnes"},
+        {"BitBtn38", R::Hint, "Widen column width", "Elargir les colonnes"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 SeekPage::SeekPage(QWidget* parent) : QWidget(parent) {
@@ -219,35 +258,9 @@ SeekPage::~SeekPage() {
 void SeekPage::bindData() {}
 
 void SeekPage::applyLanguage() {
-  for (int i = 0; i < kSearchArguments; ++i) {
-    const QString field = QLatin1String(kSearchArgumentTable[i].field);
-    caption_[i]->setText(PersonFieldLabel(field));
-    Edit_[i]->setToolTip(L("Type-in your search argument", "Entrez votre argument de recherche"));
-  }
-  for (QLineEdit* e : {Edit_0_a, Edit_0_b, Edit_16_a, Edit_16_b})
-    e->setToolTip(L("Type-in your search argument (Numerical value)",
-                    "Entrez votre argument de recherche (Valeur numérique)"));
-  Label88->setText(L("Breed id from", "ID personne de "));
-  Label108->setText(L("Family id from", "ID famille de "));
-  Label89->setText(L("to", "à"));
-  Label109->setText(L("to", "à"));
-  Label73->setText(L("JOKERS :    %   = any number of characters (at least 1)",
-                     "JOKERS :    %   = n'importe quel nombre de caractères (au moins 1)"));
-  Label74->setText(L(" _   =  any single character", " _   =  n'importe quel caractère"));
+  applyTexts(this, seekTexts());
   Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")
                                   : L("No database opened", "Aucune base de données ouverte"));
-  for (int i = 0; i < DBGrid1->gridColumnCount(); ++i)
-    DBGrid1->setTitle(i, ColumnTitle(Persons, DBGrid1->gridColumn(i).field));
-  DBGrid1->setToolTip(
-      L("Column captions : Left click and drag to move column.     Right click to order column.",
-        "Titres de colonnes : Click gauche et bouger pour déplacer la colonne.     Click droit "
-        "pour trier cette colonne."));
-  BitBtn1->setToolTip(
-      L("Preview or print returned records", "Visualiser ou imprimer les enregistrements trouvés"));
-  BitBtn5->setToolTip(L("Launch search operation", "Lancer la recherche"));
-  BitBtn6->setToolTip(L("Empty filtration arguments", "Effacer les zones filtres"));
-  BitBtn9->setToolTip(L("Shrink column width", "Réduire la largeur des colonnes"));
-  BitBtn38->setToolTip(L("Widen column width", "Elargir les colonnes"));
 }
 
 void SeekPage::clearEchoes() {

@@ -12,6 +12,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "platform/texts.h"
 #include "shell/config.h"
 #include "shell/database_commands.h"
 #include "exchange/site.h"
@@ -43,6 +44,40 @@ std::vector<std::function<void()>>& languageHandlers() {
   static std::vector<std::function<void()>> h;
   return h;
 }
+// The fixed texts of the frame: tabs and toolbar; the pages hold their own.
+const TextTable& form1Texts() {
+  static const TextTable table = {
+      {"_pedigree", TextRole::Caption, "PEDIGREE", "PEDIGREE"},
+      {"_persons", TextRole::Caption, "BREEDS", "PERSONNES"},
+      {"_multimedia", TextRole::Caption, "MULTIMEDIA", "MULTIMEDIA"},
+      {"_seek", TextRole::Caption, "<SEEK>", "<RECHERCHE>"},
+      {"_families", TextRole::Caption, "Families", "Familles"},
+      {"_sources", TextRole::Caption, "Sources", "Sources"},
+      {"ToolButton2", TextRole::Hint, "Open an existing database", "Ouvrir une base de données existante"},
+      {"ToolButton3", TextRole::Hint, "Export as a Excel file", "Exporter comme fichier Excel"},
+      {"ToolButton4", TextRole::Hint, "Import from a Excel file", "Importer un fichier Excel"},
+      {"ToolButton6", TextRole::Hint, "Create a new database", "Créer une nouvelle base de données"},
+      {"ToolButton7", TextRole::Hint, "Check for doubles", "Rechercher les doublons"},
+      {"ToolButton8", TextRole::Hint, "Open the perpetual calendar", "Ouvrir le calendrier perpetuel"},
+      {"ToolButton9", TextRole::Hint, "Destroy a database", "Détruire une base de données"},
+      {"ToolButton10", TextRole::Hint, "Quit Verdanthelion", "Quitter Verdanthelion"},
+      {"ToolButton11", TextRole::Hint, "Open the help file", "Ouvrir le fichier d'aide"},
+      {"ToolButton12", TextRole::Hint, "Rename a database", "Renommer une base de données"},
+      {"ToolButton13", TextRole::Hint, "Backup the currently opened database",
+       "Faire une sauvegarde zip de la base de données actuellement ouverte"},
+      {"ToolButton14", TextRole::Hint, "Unzip a back-up toward a database",
+       "Décompresser une sauvegarde pour restaurer une base de données"},
+      {"ToolButton15", TextRole::Hint, "Open the 'To Do' notepad", "Ouvrir le bloc-notes 'A faire'"},
+      {"ToolButton16", TextRole::Hint, "Generate html files for Internet", "Créer des fichiers html pour Internet"},
+      {"ToolButton17", TextRole::Hint, "Configuration of Verdanthelion", "Configurer Verdanthelion"},
+      {"ToolButton20", TextRole::Hint, "Close current database", "Fermer la base de données"},
+      // Never shown: no GEDCOM exchange exists.
+      {"ToolButton1", TextRole::Hint, "Import from a Gedcom file", "Importer un fichier Gedcom"},
+      {"ToolButton5", TextRole::Hint, "Export as a Gedcom file", "Exporter comme fichier Gedcom"},
+  };
+  return table;
+}
+
 const QColor kHighlight(0, 0, 128);
 }  // namespace
 
@@ -242,38 +277,7 @@ void TForm1::setStatus(const QString& text, const QColor& color) {
 }
 
 void TForm1::ApplyLanguage() {
-  const QString tabs[][2] = {{"PEDIGREE", "PEDIGREE"},     {"BREEDS", "PERSONNES"},
-                             {"EVENTS", "EVENTS"},         {"MULTIMEDIA", "MULTIMEDIA"},
-                             {"<SEEK>", "<RECHERCHE>"},    {"Families", "Familles"},
-                             {"Sources", "Sources"},       {"Repositories", "Repositories"}};
-  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabText(i, L(tabs[i][0], tabs[i][1]));
-
-  const std::pair<QToolButton*, std::pair<const char*, const char*>> hints[] = {
-      {ToolButton2, {"Open an existing database", "Ouvrir une base de données existante"}},
-      {ToolButton3, {"Export as a Excel file", "Exporter comme fichier Excel"}},
-      {ToolButton4, {"Import from a Excel file", "Importer un fichier Excel"}},
-      {ToolButton6, {"Create a new database", "Créer une nouvelle base de données"}},
-      {ToolButton7, {"Check for doubles", "Rechercher les doublons"}},
-      {ToolButton8, {"Open the perpetual calendar", "Ouvrir le calendrier perpetuel"}},
-      {ToolButton9, {"Destroy a database", "Détruire une base de données"}},
-      {ToolButton10, {"Quit Verdanthelion", "Quitter Verdanthelion"}},
-      {ToolButton11, {"Open the help file", "Ouvrir le fichier d'aide"}},
-      {ToolButton12, {"Rename a database", "Renommer une base de données"}},
-      {ToolButton13,
-       {"Backup the currently opened database",
-        "Faire une sauvegarde zip de la base de données actuellement ouverte"}},
-      {ToolButton14,
-       {"Unzip a back-up toward a database",
-        "Décompresser une sauvegarde pour restaurer une base de données"}},
-      {ToolButton15, {"Open the 'To Do' notepad", "Ouvrir le bloc-notes 'A faire'"}},
-      {ToolButton16, {"Generate html files for Internet", "Créer des fichiers html pour Internet"}},
-      {ToolButton17, {"Configuration of Verdanthelion", "Configurer Verdanthelion"}},
-      {ToolButton20, {"Close current database", "Fermer la base de données"}},
-      {ToolButton1, {"Import from a Gedcom file", "Import from a Gedcom file"}},
-      {ToolButton5, {"Export as a Gedcom file", "Export as a Gedcom file"}},
-  };
-  for (const auto& [button, text] : hints)
-    button->setToolTip(L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
+  applyTexts(this, form1Texts());
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
   sourcesPage->applyLanguage();

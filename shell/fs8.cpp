@@ -8,12 +8,37 @@
 
 #include "platform/dialogs.h"
 #include "platform/system.h"
+#include "platform/texts.h"
 #include "shell/config.h"
 #include "shell/fp.h"
 #include "platform/controls.h"
 #include "store/engine.h"
 
 namespace vdl {
+
+namespace {
+
+// The fixed texts of the dialog; its caption keeps its design text.
+const TextTable& form9Texts() {
+  static const TextTable table = {
+      {"Label1", TextRole::Caption, "Language", "Langue"},
+      {"Label2", TextRole::Caption, "Directory for databases", "Répértoire de sauvegarde"},
+      {"BitBtn1", TextRole::Caption, "Cancel", "Annule"},
+      {"BitBtn2", TextRole::Caption, "Validation", "Validation"},
+      {"BitBtn1", TextRole::Hint, "Close this window", "Fermer cette fenêtre"},
+      {"BitBtn2", TextRole::Hint, "Write above data", "Ecrire les données ci-dessus"},
+      {"ComboBox1", TextRole::Hint, "Enter E (English) or F (French)",
+       "Entrer E (pour langue anglaise) ou F (pour langue française)"},
+      {"Edit1", TextRole::Hint, "Select a directory where your databases will be stored",
+       "Selectionner un répértoire où vos bases de données seront sauvegardées"},
+      {"BitBtn3", TextRole::Hint, "Choose a directory", "Choisir un répertoire"},
+      {"Label1", TextRole::Buddy, "", "", "ComboBox1"},
+      {"Label2", TextRole::Buddy, "", "", "Edit1"},
+  };
+  return table;
+}
+
+}  // namespace
 
 TForm9::TForm9(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
   setObjectName("Form9");
@@ -44,19 +69,7 @@ TForm9::TForm9(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOn
   applyLanguage();
 }
 
-void TForm9::applyLanguage() {
-  Label1->setText(L("Language", "Langue"));
-  Label2->setText(L("Directory for databases", "Répértoire de sauvegarde"));
-  BitBtn1->setText(L("Cancel", "Annule"));
-  BitBtn2->setText(L("Validation", "Validation"));
-  BitBtn1->setToolTip(L("Close this window", "Fermer cette fenêtre"));
-  BitBtn2->setToolTip(L("Write above data", "Ecrire les données ci-dessus"));
-  ComboBox1->setToolTip(L("Enter E (English) or F (French)",
-                          "Entrer E (pour langue anglaise) ou F (pour langue française)"));
-  Edit1->setToolTip(L("Select a directory where your databases will be stored",
-                      "Selectionner un répértoire où vos bases de données seront sauvegardées"));
-  BitBtn3->setToolTip("Choose a directory");
-}
+void TForm9::applyLanguage() { applyTexts(this, form9Texts()); }
 
 void TForm9::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -10,10 +10,29 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "platform/texts.h"
 #include "store/engine.h"
 #include "store/filesets.h"
 
 namespace vdl {
+
+namespace {
+
+// The fixed texts of the dialog; the create and rename commands change some
+// of them each time they show it.
+const TextTable& form6Texts() {
+  static const TextTable table = {
+      {"BitBtn1", TextRole::Caption, "Create", "Créer"},
+      {"BitBtn2", TextRole::Caption, "Cancel creation", "Annuler la création"},
+      {"BitBtn3", TextRole::Caption, "Rename", "Renommer"},
+      {"Label1", TextRole::Caption, "Name of the new database", "Nom de la nouvelle base de données"},
+      {"Edit1", TextRole::Hint, "Type-in a name for this database", "Tapez un nom pour cette base de données"},
+      {"Label1", TextRole::Buddy, "", "", "Edit1"},
+  };
+  return table;
+}
+
+}  // namespace
 
 QString DeriveDatabaseName(const QString& typed) {
   // Both separators count, so a typed name never leaves the database folder.
@@ -80,13 +99,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOn
   applyLanguage();
 }
 
-void TForm6::applyLanguage() {
-  BitBtn1->setText(L("Create", "Créer"));
-  BitBtn2->setText(L("Cancel creation", "Annuler la création"));
-  BitBtn3->setText(L("Rename", "Renommer"));
-  Label1->setText(L("Name of the new database", "Nom de la nouvelle base de données"));
-  Edit1->setToolTip(L("Type-in a name for this database", "Tapez un nom pour cette base de données"));
-}
+void TForm6::applyLanguage() { applyTexts(this, form6Texts()); }
 
 void TForm6::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);

@@ -6,6 +6,7 @@
 #include "store/dm.h"
 #include "store/schema.h"
 #include "store/session.h"
+#include "views/vocabulary.h"
 
 namespace vdl {
 
@@ -53,13 +54,6 @@ QString BreedReferenceTextOf(int personId) {
                             q->fieldByName(QStringLiteral("Person_id")).asInteger());
 }
 
-QString PersonFieldLabel(const QString& field) {
-  for (const auto& f : layout(Persons).fields)
-    if (f.labelEnglish && field.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
-      return L(QString::fromUtf8(f.labelEnglish), QString::fromUtf8(f.labelFrench));
-  return field;
-}
-
 const std::array<const char*, 22>& BreedWindowLabelFields() {
   static const std::array<const char*, 22> fields = {
       "Given",       "Surname",     "Prefix",      "Suffix",     "Nickname",    "Sex",
@@ -69,10 +63,13 @@ const std::array<const char*, 22>& BreedWindowLabelFields() {
   return fields;
 }
 
-void SetBreedWindowFieldLabels(const std::array<QLabel*, 22>& labels) {
+void addBreedWindowFieldLabels(TextTable& t) {
+  static const char* const names[22] = {
+      "Label1",  "Label2",  "Label3",  "Label4",  "Label5",  "Label6",  "Label7",  "Label8",
+      "Label9",  "Label10", "Label11", "Label12", "Label13", "Label14", "Label15", "Label16",
+      "Label17", "Label18", "Label19", "Label20", "Label21", "Label22"};
   const auto& fields = BreedWindowLabelFields();
-  for (size_t i = 0; i < labels.size(); ++i)
-    labels[i]->setText(PersonFieldLabel(QLatin1String(fields[i])));
+  for (size_t i = 0; i < fields.size(); ++i) addFieldLabels(t, {{names[i], fields[i]}});
 }
 
 }  // namespace vdl

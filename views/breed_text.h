@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-class QLabel;
+#include "platform/texts.h"
 
 namespace vdl {
 
@@ -23,13 +23,10 @@ int BreedIdOfReferenceText(const QString& text);
 // DM->Query1; empty when the id is 0 or less or no such breed exists.
 QString BreedReferenceTextOf(int personId);
 
-// Caption of a PERSONS field in the breed windows, in the current language.
-QString PersonFieldLabel(const QString& field);
-
 // The fields named by the captions Label1 to Label22 that the breed editing
 // and details windows share.
 const std::array<const char*, 22>& BreedWindowLabelFields();
-// Sets those captions, Label1 first.
-void SetBreedWindowFieldLabels(const std::array<QLabel*, 22>& labels);
+// Rows of a text table for those captions, Label1 first.
+void addBreedWindowFieldLabels(TextTable& t);
 
 }  // namespace vdl

@@ -37,6 +37,35 @@ bool familiesReady() {
 // The breed query, not the breeds table, knows of breeds added since the open.
 bool breedsPresent() { return DM && DM->Query4->active() && !DM->Query4->isEmpty(); }
 
+// The fixed texts of the tab.
+const TextTable& familiesTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    addColumnTitles(t, "DBGrid2", Families);
+    addColumnTitles(t, "DBGrid15", Persons,
+                    {"Person_id", "Surname", "Given", "Sex", "Birth_date", "Birth_place",
+                     "Death_date", "Death_place"});
+    t.insert(t.end(), {
+        {"Label96", R::Caption, "Family id", "ID famille"},
+        {"Label97", R::Caption, "Pollen parent", "Homme"},
+        {"Label98", R::Caption, "Seed parent", "Femme"},
+        {"Label91", R::Caption, "Note", "Note"},
+        {"Label104", R::Caption, "Offspring", "Enfants"},
+        {"Label115", R::Caption, "Families read", "Familles lues"},
+        {"Label125", R::Caption, "Families erased", "Familles supprimées"},
+        {"BitBtn35", R::Hint, "Clean unused family numbers", "Nettoyer les numéros de familles inutilisés"},
+        {"BitBtn36", R::Hint, "Show or print family details", "Visualiser ou imprimer les détails familles"},
+        {"Label91", R::Buddy, "", "", "DBMemo3"},
+        // The note's navigator: its two buttons are pictures, named by these.
+        {"nbPost", R::Hint, "Post edit", "Valider la modification"},
+        {"nbCancel", R::Hint, "Cancel edit", "Annuler la modification"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 QLineEdit* counter(QWidget* parent, const char* name, int x, int y) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -138,30 +167,7 @@ void FamiliesPage::bindData() {
   DBGrid15->setDataSource(DM->DataSource8);
 }
 
-void FamiliesPage::applyLanguage() {
-  const std::pair<const char*, std::pair<const char*, const char*>> familyTitles[] = {
-      {"Family_id", {"Family id", "ID Famille"}},
-      {"Husband_id", {"Pollen id", "ID Homme"}},
-      {"Wife_id", {"Seed id", "ID Femme"}},
-      {"Note", {"Note", "Note"}}};
-  for (const auto& [field, text] : familyTitles)
-    DBGrid2->setTitle(DBGrid2->columnOfField(QLatin1String(field)),
-                      L(QString::fromUtf8(text.first), QString::fromUtf8(text.second)));
-  for (int i = 0; i < DBGrid15->gridColumnCount(); ++i)
-    DBGrid15->setTitle(i, ColumnTitle(Persons, DBGrid15->gridColumn(i).field));
-
-  Label96->setText(L("Family id", "ID famille"));
-  Label97->setText(L("Pollen parent", "Homme"));
-  Label98->setText(L("Seed parent", "Femme"));
-  Label91->setText(L("Note", "Note"));
-  Label104->setText(L("Offspring", "Enfants"));
-  Label115->setText(L("Families read", "Familles lues"));
-  Label125->setText(L("Families erased", "Familles supprimées"));
-  BitBtn35->setToolTip(L("Clean unused family numbers",
-                         "Nettoyer les numéros de familles inutilisés"));
-  BitBtn36->setToolTip(L("Show or print family details",
-                         "Visualiser ou imprimer les détails familles"));
-}
+void FamiliesPage::applyLanguage() { applyTexts(this, familiesTexts()); }
 
 void FamiliesPage::_familiesShow() {
   if (!familiesReady()) return;

@@ -23,6 +23,7 @@
 #include "views/parent_list.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
+#include "views/vocabulary.h"
 
 namespace vdl {
 
@@ -55,6 +56,48 @@ QLineEdit* familyBox(QWidget* w, const char* name, int x, int y) {
   e->setReadOnly(true);
   e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   return e;
+}
+
+// The fixed texts of the window.
+const TextTable& form3Texts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    addBreedWindowFieldLabels(t);
+    // Each caption names its box to a screen reader.
+    addBuddies(t, {{"Label1", "DBEdit1"},   {"Label2", "DBEdit2"},   {"Label3", "DBEdit3"},
+                   {"Label4", "DBEdit4"},   {"Label5", "DBEdit5"},   {"Label6", "DBComboBox1"},
+                   {"Label7", "DBEdit7"},   {"Label8", "DBEdit8"},   {"Label9", "DBEdit9"},
+                   {"Label10", "DBEdit10"}, {"Label11", "DBEdit11"}, {"Label12", "DBEdit12"},
+                   {"Label13", "DBEdit13"}, {"Label14", "DBEdit14"}, {"Label15", "DBEdit15"},
+                   {"Label16", "DBEdit16"}, {"Label17", "DBEdit17"}, {"Label18", "DBEdit18"},
+                   {"Label19", "DBEdit19"}, {"Label20", "DBEdit20"}, {"Label21", "DBEdit21"},
+                   {"Label22", "DBMemo1"},  {"Label24", "DBEdit22"}, {"Label25", "DBEdit23"},
+                   {"Label26", "ComboBox3"}, {"Label28", "DBEdit24"}, {"Label23", "RichEdit1"},
+                   {"Label27", "ComboBox4"}, {"Label29", "DBEdit25"}, {"Label30", "RichEdit2"},
+                   {"Label31", "Edit1"},    {"Label32", "DBEdit6"},  {"Label33", "DBEdit26"}});
+    t.insert(t.end(), {
+        {"Label23", R::Caption, "Pollen family", "Famille du père"},
+        {"Label24", R::Caption, "Breed id", "ID personne"},
+        {"Label25", R::Caption, "Breed family", "Famille personne"},
+        {"Label26", R::Caption, "Pollen", "Père"},
+        {"Label27", R::Caption, "Seed", "Mère"},
+        {"Label28", R::Caption, "Pollen id", "ID père"},
+        {"Label29", R::Caption, "Seed id", "ID mère"},
+        {"Label30", R::Caption, "Seed family", "Famille de la mère"},
+        {"Label31", R::Caption, "Picture file", "Fichier image"},
+        {"Label32", R::Caption, "Picture  title", "Titre image"},
+        {"Label33", R::Caption, "Picture form", "Type image"},
+        {"ComboBox3", R::Hint, "Select the pollen parent in the drop-down list",
+         "Selectionner le père dans une liste déroulante"},
+        {"ComboBox4", R::Hint, "Select the seed parent in the drop-down list",
+         "Selectionner la mère dans une liste déroulante"},
+        {"Edit1", R::Hint, "Select a Jpeg or Bmp file for this breed",
+         "Selectionner un fichier Jpeg ou Bmp pour cette personne"},
+    });
+    return t;
+  }();
+  return table;
 }
 
 }  // namespace
@@ -295,28 +338,7 @@ void TForm3::bindData() {
   DBMemo1->bind(DM->DataSource4, "Note");
 }
 
-void TForm3::applyLanguage() {
-  SetBreedWindowFieldLabels({Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8,
-                             Label9, Label10, Label11, Label12, Label13, Label14, Label15,
-                             Label16, Label17, Label18, Label19, Label20, Label21, Label22});
-  Label23->setText(L("Pollen family", "Famille du père"));
-  Label24->setText(L("Breed id", "ID personne"));
-  Label25->setText(L("Breed family", "Famille personne"));
-  Label26->setText(L("Pollen", "Père"));
-  Label27->setText(L("Seed", "Mère"));
-  Label28->setText(L("Pollen id", "ID père"));
-  Label29->setText(L("Seed id", "ID mère"));
-  Label30->setText(L("Seed family", "Famille de la mère"));
-  Label31->setText(L("Picture file", "Fichier image"));
-  Label32->setText(L("Picture  title", "Titre image"));
-  Label33->setText(L("Picture form", "Type image"));
-  ComboBox3->setToolTip(L("Select the pollen parent in the drop-down list",
-                          "Selectionner le père dans une liste déroulante"));
-  ComboBox4->setToolTip(L("Select the seed parent in the drop-down list",
-                          "Selectionner la mère dans une liste déroulante"));
-  Edit1->setToolTip(L("Select a Jpeg or Bmp file for this breed",
-                      "Selectionner un fichier Jpeg ou Bmp pour cette personne"));
-}
+void TForm3::applyLanguage() { applyTexts(this, form3Texts()); }
 
 void TForm3::showWindow() {
   if (isVisible()) {

@@ -61,6 +61,29 @@ QLabel* parentText(QWidget* w, const char* name, int x, int y) {
   return l;
 }
 
+// The fixed texts of the window.
+const TextTable& form4Texts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    addBreedWindowFieldLabels(t);
+    addColumnTitles(t, "DBGrid1", Multimedia);
+    t.insert(t.end(), {
+        {"Label23", R::Caption, "Multimedia", "Multimédia"},
+        {"Label24", R::Caption, "Breed id", "ID personne"},
+        {"Label25", R::Caption, "Breed family", "Famille personne"},
+        {"Label26", R::Caption, "Pollen", "Père"},
+        {"Label27", R::Caption, "Seed", "Mère"},
+        {"Label28", R::Caption, "Pollen id", "ID père"},
+        {"Label29", R::Caption, "Seed id", "ID mère"},
+        {"Label30", R::Caption, "Pollen family", "Famille du père"},
+        {"Label31", R::Caption, "Seed family", "Famille de la mère"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
 TForm4::TForm4() : QWidget(nullptr) {
@@ -164,22 +187,7 @@ void TForm4::bindData() {
   DBGrid1->setDataSource(DM->DataSource9);
 }
 
-void TForm4::applyLanguage() {
-  SetBreedWindowFieldLabels({Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8,
-                             Label9, Label10, Label11, Label12, Label13, Label14, Label15,
-                             Label16, Label17, Label18, Label19, Label20, Label21, Label22});
-  Label23->setText(L("Multimedia", "Multimédia"));
-  Label24->setText(L("Breed id", "ID personne"));
-  Label25->setText(L("Breed family", "Famille personne"));
-  Label26->setText(L("Pollen", "Père"));
-  Label27->setText(L("Seed", "Mère"));
-  Label28->setText(L("Pollen id", "ID père"));
-  Label29->setText(L("Seed id", "ID mère"));
-  Label30->setText(L("Pollen family", "Famille du père"));
-  Label31->setText(L("Seed family", "Famille de la mère"));
-  for (int i = 0; i < DBGrid1->gridColumnCount(); ++i)
-    DBGrid1->setTitle(i, ColumnTitle(Multimedia, DBGrid1->gridColumn(i).field));
-}
+void TForm4::applyLanguage() { applyTexts(this, form4Texts()); }
 
 void TForm4::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);

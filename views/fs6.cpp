@@ -104,6 +104,28 @@ QString StringGrid::cell(int col, int row) const { return model_->cell(col, row)
 void StringGrid::setCell(int col, int row, const QString& text) { model_->setCell(col, row, text); }
 void StringGrid::setRows(int first, const std::vector<Row>& rows) { model_->setRows(first, rows); }
 
+bool StringGrid::setFixedText(TextRole role, const QString&, const QString& text) {
+  const QStringList titles = text.split(QLatin1Char(','));
+  if (role != TextRole::Titles || titles.size() != kColumns) return false;
+  for (int c = 0; c < kColumns; ++c) setCell(c, 0, titles[c]);
+  return true;
+}
+
+namespace {
+
+// The fixed texts of the window.
+const TextTable& form7Texts() {
+  static const TextTable table = {
+      {"SG1", TextRole::Titles, "Num_family,Pollen_parent,Seed_parent", "Num_famille,Homme,Femme"},
+      {"Label1", TextRole::Caption, "**  PLEASE WAIT  **", "**  ATTENDRE SVP  **"},
+      {"BitBtn1", TextRole::Hint, "Print this family list", "Imprimer cette liste de familles"},
+      {"BitBtn2", TextRole::Hint, "Close this window", "Fermer cette fenêtre"},
+  };
+  return table;
+}
+
+}  // namespace
+
 // ----------------------------------------------------------------- TForm7
 
 TForm7::TForm7() : QWidget(nullptr) {
@@ -135,14 +157,7 @@ TForm7::TForm7() : QWidget(nullptr) {
   applyLanguage();
 }
 
-void TForm7::applyLanguage() {
-  const QStringList titles =
-      L("Num_family,Pollen_parent,Seed_parent", "Num_famille,Homme,Femme").split(',');
-  for (int c = 0; c < StringGrid::kColumns; ++c) SG1->setCell(c, 0, titles.value(c));
-  Label1->setText(L("**  PLEASE WAIT  **", "**  ATTENDRE SVP  **"));
-  BitBtn1->setToolTip(L("Print this family list", "Imprimer cette liste de familles"));
-  BitBtn2->setToolTip(L("Close this window", "Fermer cette fenêtre"));
-}
+void TForm7::applyLanguage() { applyTexts(this, form7Texts()); }
 
 void TForm7::ShowFamilyList() {
   setWindowTitle(L("Details about families", "Détails concernant les familles"));

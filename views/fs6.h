@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/texts.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -15,7 +17,7 @@ namespace vdl {
 
 // A grid of texts whose row 0 is the fixed title row, as the family list
 // needs: cells are addressed (column, row) with the titles in row 0.
-class StringGrid : public QTableView {
+class StringGrid : public QTableView, public TextHolder {
   Q_OBJECT
  public:
   static constexpr int kColumns = 3;
@@ -30,6 +32,8 @@ class StringGrid : public QTableView {
   // once cost the view one change instead of one per row.
   void setRows(int first, const std::vector<Row>& rows);
   void setColWidth(int col, int width) { setColumnWidth(col, width); }
+  // The title row from one comma-separated text.
+  bool setFixedText(TextRole role, const QString& key, const QString& text) override;
 
  private:
   class Model;

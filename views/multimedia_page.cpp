@@ -37,6 +37,48 @@ const ColumnText kColumns[] = {{"Person_id", 64, "Breed id", "Id personne"},
                                {"Title", 258, "Title", "Titre"},
                                {"Note", 325, "Note", "Note"}};
 
+// The fixed texts of the tab.
+const TextTable& multimediaTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    for (const ColumnText& c : kColumns)
+      t.push_back({"DBGrid3", R::ColumnTitle, c.english, c.french, c.field});
+    t.insert(t.end(), {
+        {"RadioGroup2", R::Item, "Show multimedia only for selected breed",
+         "Multimédia pour la personne séléctionnée seulement", "0"},
+        {"RadioGroup2", R::Item, "Show all multimedia in the database",
+         "Voir tous les multimédia de la base de données", "1"},
+        // The captions stand beside two sets of boxes, those of a change and
+        // those of a creation: each box is named for a screen reader.
+        {"DBEdit1", R::Name, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
+        {"Edit_form", R::Name, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
+        {"DBEdit2", R::Name, "File name", "Fichier"},
+        {"Edit_filename", R::Name, "File name", "Fichier"},
+        {"DBEdit3", R::Name, "Title", "Titre"},
+        {"Edit_title", R::Name, "Title", "Titre"},
+        {"DBEdit4", R::Name, "Note", "Note"},
+        {"Edit_note", R::Name, "Note", "Note"},
+        {"Label77", R::Caption, "Form (jpg, bmp...)", "Type (jpg, bmp...)"},
+        {"Label78", R::Caption, "File name", "Fichier"},
+        {"Label79", R::Caption, "Title", "Titre"},
+        {"Label80", R::Caption, "Note", "Note"},
+        {"Label87", R::Caption, "Breed", "Personne"},
+        {"BitBtn13", R::Caption, "Modify", "Modifier"},
+        {"BitBtn14", R::Caption, "Delete", "Détruire"},
+        {"BitBtn15", R::Caption, "Create", "Créer"},
+        {"BitBtn13", R::Hint, "Modify selected multimedia", "Modifier le multimédia selectionné"},
+        {"BitBtn14", R::Hint, "Delete selected multimedia", "Détruire le multimédia selectionné"},
+        {"BitBtn15", R::Hint, "Add a new multimedia", "Ajouter un nouveau multimédia"},
+        {"BitBtn27", R::Hint, "Write above data", "Ecrire les données ci-dessus"},
+        {"BitBtn28", R::Hint, "Cancel multimedia creation", "Annuler la création d'un multimédia"},
+        {"BitBtn29", R::Hint, "Choose a multimedia file", "Choisir un fichier multimédia"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 // A database is open and has breeds: the tab has something to show.
 bool breedsReady() {
   return DatabaseIsOpen && DM && DM->Query4->active() && !DM->Query4->isEmpty();
@@ -104,6 +146,14 @@ RadioGroup::RadioGroup(const char* name, int items, QWidget* parent) : QGroupBox
     connect(b, &QRadioButton::clicked, this, [this] { emit clicked(); });
   }
   if (!items_.isEmpty()) items_.first()->setChecked(true);
+}
+
+bool RadioGroup::setFixedText(TextRole role, const QString& index, const QString& text) {
+  bool ok = false;
+  const int i = index.toInt(&ok);
+  if (role != TextRole::Item || !ok || i < 0 || i >= items_.size()) return false;
+  items_[i]->setText(text);
+  return true;
 }
 
 int RadioGroup::itemIndex() const {
@@ -220,30 +270,7 @@ void MultimediaPage::setEditButtonsEnabled(bool on) {
   for (QPushButton* b : {BitBtn13, BitBtn14, BitBtn15}) b->setEnabled(on);
 }
 
-void MultimediaPage::applyLanguage() {
-  for (int i = 0; i < DBGrid3->gridColumnCount(); ++i)
-    DBGrid3->setTitle(i, L(QString::fromUtf8(kColumns[i].english),
-                           QString::fromUtf8(kColumns[i].french)));
-  RadioGroup2->item(0)->setText(L("Show multimedia only for selected breed",
-                                  "Multimédia pour la personne séléctionnée seulement"));
-  RadioGroup2->item(1)->setText(L("Show all multimedia in the database",
-                                  "Voir tous les multimédia de la base de données"));
-  Label77->setText(L("Form (jpg, bmp...)", "Type (jpg, bmp...)"));
-  Label78->setText(L("File name", "Fichier"));
-  Label79->setText(L("Title", "Titre"));
-  Label80->setText(L("Note", "Note"));
-  Label87->setText(L("Breed", "Personne"));
-  BitBtn13->setText(L("Modify", "Modifier"));
-  BitBtn14->setText(L("Delete", "Détruire"));
-  BitBtn15->setText(L("Create", "Créer"));
-  BitBtn13->setToolTip(L("Modify selected multimedia", "Modifier le multimédia selectionné"));
-  BitBtn14->setToolTip(L("Delete selected multimedia", "Détruire le multimédia selectionné"));
-  BitBtn15->setToolTip(L("Add a new multimedia", "Ajouter un nouveau multimédia"));
-  BitBtn27->setToolTip(L("Write above data", "Ecrire les données ci-dessus"));
-  BitBtn28->setToolTip(
-      L("Cancel multimedia creation", "Annuler la création d'un multimédia"));
-  BitBtn29->setToolTip(L("Choose a multimedia file", "Choisir un fichier multimédia"));
-}
+void MultimediaPage::applyLanguage() { applyTexts(this, multimediaTexts()); }
 
 void MultimediaPage::colourGrid(const QString& sex) {
   fixedColour_ = SexColour(sex);

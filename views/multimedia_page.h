@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QWidget>
 
+#include "platform/texts.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -17,13 +19,14 @@ class DBGrid;
 class DBText;
 
 // A framed group of radio buttons, one of which is checked.
-class RadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox, public TextHolder {
   Q_OBJECT
  public:
   RadioGroup(const char* name, int items, QWidget* parent);
   int itemIndex() const;
   void setItemIndex(int i);  // without a click
   QRadioButton* item(int i) const { return items_.at(i); }
+  bool setFixedText(TextRole role, const QString& index, const QString& text) override;
 
  signals:
   void clicked();  // the user picked an item

@@ -39,6 +39,45 @@ QStringList breedListFields() {
 
 const QString kBlank = QStringLiteral("   ");
 
+// The fixed texts of the tab.
+const TextTable& pedigreeTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    addColumnTitles(t, "DBGrid4", Persons);
+    t.push_back({"DBGrid4", R::ColumnTitle, "Species ", "Préfixe", "Prefix"});
+    addColumnTitles(t, "DBGrid14", Persons,
+                    {"Given", "Sex", "Birth_date", "Birth_place", "Note", "Person_id",
+                     "Death_date", "Death_place"});
+    t.push_back({"DBGrid14", R::ColumnTitle, "Offspring name", "Prénom", "Given"});
+    t.insert(t.end(), {
+        {"DBGrid4", R::Hint, "Left or right click on one of the column captions to order-up this list",
+         "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"},
+        {"Label37", R::Hint, "Click to jump to the pollen parent", "Cliquer pour sauter au père"},
+        {"Label40", R::Hint, "Click to jump to the seed parent", "Cliquer pour sauter à la mère"},
+        {"Label25", R::Hint, "Click to jump to the pollen parent", "Cliquer pour sauter au grand-père"},
+        {"Label31", R::Hint, "Click to jump to the pollen parent", "Cliquer pour sauter au grand-père"},
+        {"Label28", R::Hint, "Click to jump to the seed parent", "Cliquer pour sauter à la grand-mère"},
+        {"Label34", R::Hint, "Click to jump to the seed parent", "Cliquer pour sauter à la grand-mère"},
+        {"Label43", R::Hint, "Left or right click = See details for this breed",
+         "Click droit ou gauche = Voir détails pour cette personne"},
+        {"Image3", R::Hint, "Click one of the lines above to jump to a offspring",
+         "Cliquer une des lignes ci-dessus pour sauter à l'enfant"},
+        {"BitBtn34", R::Hint, "Abort export operation", "Abandonner l'export"},
+        {"Label3", R::Caption, "Number of families", "Nombre de familles"},
+        {"Label4", R::Caption, "Number of breeds", "Nombre de personnes"},
+        {"Label5", R::Caption, "Number of events", "Nombre d'événements"},
+        {"Label6", R::Caption, "Number of sources", "Nombre de sources"},
+        {"Label7", R::Caption, "Number of repositories", "Nombre de conservatoires"},
+        {"BitBtn37", R::Hint, "Print selected breed", "Imprimer la personne selectionnée"},
+        {"BitBtn39", R::Hint, "Genealogy tree type 2", "Arbre généalogique type 2"},
+    });
+    return t;
+  }();
+  return table;
+}
+
+
 QWidget* makePanel(QWidget* parent, const char* name, int x, int y, int w, int h) {
   auto* p = new QWidget(parent);
   p->setObjectName(name);
@@ -275,38 +314,7 @@ void PedigreePage::bindData() {
   DBMemo1->bind(DM->DataSource4, "Note");
 }
 
-void PedigreePage::applyLanguage() {
-  for (int i = 0; i < DBGrid4->gridColumnCount(); ++i) {
-    const QString field = DBGrid4->gridColumn(i).field;
-    QString title = ColumnTitle(Persons, field);
-    if (field == "Prefix" && Language != 'F') title = "Species ";
-    DBGrid4->setTitle(i, title);
-  }
-  for (int i = 0; i < DBGrid14->gridColumnCount(); ++i) {
-    const QString field = DBGrid14->gridColumn(i).field;
-    DBGrid14->setTitle(i, field == "Given" ? L("Offspring name", "Prénom") : ColumnTitle(Persons, field));
-  }
-  DBGrid4->setToolTip(L("Left or right click on one of the column captions to order-up this list",
-                        "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"));
-  Label37->setToolTip(L("Click to jump to the pollen parent", "Cliquer pour sauter au père"));
-  Label40->setToolTip(L("Click to jump to the seed parent", "Cliquer pour sauter à la mère"));
-  for (QLabel* l : {Label25, Label31})
-    l->setToolTip(L("Click to jump to the pollen parent", "Cliquer pour sauter au grand-père"));
-  for (QLabel* l : {Label28, Label34})
-    l->setToolTip(L("Click to jump to the seed parent", "Cliquer pour sauter à la grand-mère"));
-  Label43->setToolTip(L("Left or right click = See details for this breed",
-                        "Click droit ou gauche = Voir détails pour cette personne"));
-  Image3->setToolTip(L("Click one of the lines above to jump to a offspring",
-                       "Cliquer une des lignes ci-dessus pour sauter à l'enfant"));
-  BitBtn34->setToolTip(L("Abort export operation", "Abandonner l'export"));
-  Label3->setText(L("Number of families", "Nombre de familles"));
-  Label4->setText(L("Number of breeds", "Nombre de personnes"));
-  Label5->setText(L("Number of events", "Nombre d'événements"));
-  Label6->setText(L("Number of sources", "Nombre de sources"));
-  Label7->setText(L("Number of repositories", "Nombre de conservatoires"));
-  BitBtn37->setToolTip(L("Print selected breed", "Imprimer la personne selectionnée"));
-  BitBtn39->setToolTip(L("Genealogy tree type 2", "Arbre généalogique type 2"));
-}
+void PedigreePage::applyLanguage() { applyTexts(this, pedigreeTexts()); }
 
 QColor SexColour(const QString& sex) {
   if (sex == "S") return rgb(166, 202, 240);

@@ -58,6 +58,35 @@ std::vector<GridColumn> lowerColumns() {
           column("Title_objet", 73, true, {})};
 }
 
+// The fixed texts of the tab.
+const TextTable& personsTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    for (const char* grid : {"DBGrid7", "DBGrid8"}) {
+      for (const auto& c : grid == QLatin1String("DBGrid7") ? upperColumns() : lowerColumns())
+        for (const auto& f : layout(Persons).fields)
+          if (c.field == QLatin1String(f.name))
+            t.push_back({grid, R::ColumnTitle, f.english, f.french, f.name});
+      t.push_back({grid, R::Hint,
+                   "Left or right click on one of the column captions to order-up this list",
+                   "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"});
+    }
+    t.insert(t.end(), {
+        // The upper grid's species title carries a trailing space in English.
+        {"DBGrid7", R::ColumnTitle, "Species ", "Préfixe", "Prefix"},
+        {"BitBtn2", R::Caption, "Modify", "Modifier"},
+        {"BitBtn3", R::Caption, "Create", "Créer"},
+        {"BitBtn4", R::Caption, "Delete", "Détruire"},
+        {"BitBtn2", R::Hint, "Modify selected breed", "Modifier la personne selectionnée"},
+        {"BitBtn3", R::Hint, "Create a new breed", "Créer une nouvelle personne"},
+        {"BitBtn4", R::Hint, "Delete selected breed", "Détruire la personne selectionnée"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 DBGrid* makeBreedGrid(QWidget* parent, const char* name, const std::vector<GridColumn>& cols,
                       int x, int y, int w, int h) {
   auto* g = new DBGrid(name, parent);
@@ -106,22 +135,7 @@ void PersonsPage::setEditButtonsEnabled(bool on) {
   for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) b->setEnabled(on);
 }
 
-void PersonsPage::applyLanguage() {
-  for (DBGrid* g : {DBGrid7, DBGrid8}) {
-    for (int i = 0; i < g->gridColumnCount(); ++i)
-      g->setTitle(i, ColumnTitle(Persons, g->gridColumn(i).field));
-    g->setToolTip(L("Left or right click on one of the column captions to order-up this list",
-                    "Click droit ou gauche sur un des titres de colonne pour trier cette colonne"));
-  }
-  // The upper grid's species title carries a trailing space in English.
-  DBGrid7->setTitle(DBGrid7->columnOfField("Prefix"), L("Species ", "Préfixe"));
-  BitBtn2->setText(L("Modify", "Modifier"));
-  BitBtn3->setText(L("Create", "Créer"));
-  BitBtn4->setText(L("Delete", "Détruire"));
-  BitBtn2->setToolTip(L("Modify selected breed", "Modifier la personne selectionnée"));
-  BitBtn3->setToolTip(L("Create a new breed", "Créer une nouvelle personne"));
-  BitBtn4->setToolTip(L("Delete selected breed", "Détruire la personne selectionnée"));
-}
+void PersonsPage::applyLanguage() { applyTexts(this, personsTexts()); }
 
 void PersonsPage::BitBtn2Click() {
   if (!breedsReady() || DM->Query4->isEmpty()) return;

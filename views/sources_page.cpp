@@ -44,6 +44,40 @@ DBEdit* editedField(QWidget* page, const char* name, int row, int width) {
   return e;
 }
 
+// The fixed texts of the tab.
+const TextTable& sourcesTexts() {
+  static const TextTable table = [] {
+    using R = TextRole;
+    TextTable t;
+    addColumnTitles(t, "DBGrid10", Sources);
+    // The captions name the boxes a source is typed in.
+    addBuddies(t, {{"Label112", "DBEdit5"}, {"Label116", "DBEdit9"}, {"Label114", "DBEdit10"},
+                   {"Label117", "DBEdit11"}, {"Label118", "DBEdit12"}, {"Label119", "DBEdit13"},
+                   {"Label120", "DBEdit14"}});
+    t.insert(t.end(), {
+        {"Label112", R::Caption, "Source id", "ID source"},
+        {"Label116", R::Caption, "Author", "Auteur"},
+        {"Label114", R::Caption, "Publication", "Publication"},
+        {"Label117", R::Caption, "Repository", "Conservatoire"},
+        {"Label118", R::Caption, "Text", "Texte"},
+        {"Label119", R::Caption, "Abbreviation", "Abréviation"},
+        {"Label120", R::Caption, "Title", "Titre"},
+        {"Label92", R::Caption, "Note", "Note"},
+        {"BitBtn16", R::Caption, "Modify", "Modifier"},
+        {"BitBtn18", R::Caption, "Create", "Créer"},
+        {"BitBtn17", R::Caption, "Delete", "Détruire"},
+        {"BitBtn16", R::Hint, "Modify a source", "Modifier la source selectionnée"},
+        {"BitBtn17", R::Hint, "Delete a source", "Détruire la source selectionnée"},
+        {"BitBtn18", R::Hint, "Create a new source", "Créer une nouvelle source"},
+        {"BitBtn30", R::Hint, "Write above data", "Ecrire les données ci-dessus"},
+        {"BitBtn31", R::Hint, "Cancel creation or modification", "Annuler la création ou la modification"},
+        {"BitBtn7", R::Hint, "Print all sources", "Imprimer les sources"},
+    });
+    return t;
+  }();
+  return table;
+}
+
 bool sourcesOpen() { return DatabaseIsOpen && DM && DM->Table5->active(); }
 
 }  // namespace
@@ -132,27 +166,7 @@ void SourcesPage::bindData() {
   DBMemo2->bind(DM->DataSource11, "Note");
 }
 
-void SourcesPage::applyLanguage() {
-  for (int i = 0; i < DBGrid10->gridColumnCount(); ++i)
-    DBGrid10->setTitle(i, ColumnTitle(Sources, DBGrid10->gridColumn(i).field));
-  Label112->setText(L("Source id", "ID source"));
-  Label116->setText(L("Author", "Auteur"));
-  Label114->setText(L("Publication", "Publication"));
-  Label117->setText(L("Repository", "Conservatoire"));
-  Label118->setText(L("Text", "Texte"));
-  Label119->setText(L("Abbreviation", "Abréviation"));
-  Label120->setText(L("Title", "Titre"));
-  Label92->setText(L("Note", "Note"));
-  BitBtn16->setText(L("Modify", "Modifier"));
-  BitBtn18->setText(L("Create", "Créer"));
-  BitBtn17->setText(L("Delete", "Détruire"));
-  BitBtn16->setToolTip(L("Modify a source", "Modifier la source selectionnée"));
-  BitBtn17->setToolTip(L("Delete a source", "Détruire la source selectionnée"));
-  BitBtn18->setToolTip(L("Create a new source", "Créer une nouvelle source"));
-  BitBtn30->setToolTip(L("Write above data", "Ecrire les données ci-dessus"));
-  BitBtn31->setToolTip(L("Cancel creation or modification", "Annuler la création ou la modification"));
-  BitBtn7->setToolTip(L("Print all sources", "Imprimer les sources"));
-}
+void SourcesPage::applyLanguage() { applyTexts(this, sourcesTexts()); }
 
 void SourcesPage::setEditButtonsEnabled(bool on) {
   for (QPushButton* b : {BitBtn16, BitBtn17, BitBtn18}) b->setEnabled(on && !editing_);

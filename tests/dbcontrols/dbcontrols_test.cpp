@@ -1,6 +1,7 @@
 // Data-aware controls over a real table.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTemporaryDir>
@@ -125,6 +126,43 @@ TEST_F(Controls, EditBoxLimitsTypingAndPutsTheRecordIntoEditState) {
   table.prior();
   table.next();
   EXPECT_EQ(memo.toPlainText(), "line one\nline two");
+}
+
+// A screen reader, an input method or the program itself puts text in
+// without key presses: the record gets it all the same, while showing
+// another record or a read-only box changes nothing.
+TEST_F(Controls, EditBoxPostsTextThatWasNotTyped) {
+  DBEdit edit("DBEdit1");
+  edit.bind(&source, "Given");
+  QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&edit);
+  ASSERT_TRUE(reader);
+  reader->setText(QAccessible::Value, "Reinette grise");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(table.fieldByName("Given").asString(), "Reinette grise");
+  table.post();
+
+  table.next();
+  EXPECT_EQ(edit.text(), "Gala");
+  EXPECT_EQ(table.state(), DataSetState::Browse) << "showing a record is no edit";
+  edit.setText("Gala Royal");
+  EXPECT_EQ(table.fieldByName("Given").asString(), "Gala Royal");
+  table.cancel();
+  EXPECT_EQ(edit.text(), "Gala");
+
+  edit.setWhiteOnBlack();
+  edit.setText("Gala Must");
+  EXPECT_EQ(table.state(), DataSetState::Browse);
+
+  DBComboBox combo("DBComboBox1");
+  combo.setEditable(true);
+  combo.bind(&source, "Surname");
+  EXPECT_EQ(combo.currentText(), "D1");
+  combo.setEditText("D9");
+  EXPECT_EQ(table.fieldByName("Surname").asString(), "D9");
+  table.post();
+  table.first();
+  table.next();
+  EXPECT_EQ(table.fieldByName("Surname").asString(), "D9");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The printer canvas: what a recording shows, what lands in a PDF, and the
 // print dialog's seam.
 #include "platform/printer.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -403,10 +404,27 @@ TEST_F(PdfPrinterTest, AbortLeavesNoFile) {
 }
 
 TEST_F(PdfPrinterTest, AnUnwritableFileStopsTheJobAtItsStart) {
-  auto p = pdfPrinter(path("no such folder/list.pdf"));
+  const QString file = path("no such folder/list.pdf");
+  auto p = pdfPrinter(file);
   EXPECT_THROW(p->beginDoc(), PrinterError);
   EXPECT_FALSE(p->printing());
   EXPECT_THROW(p->canvas().textOut(50, 20, "x"), PrinterError);
+  // The failure is shown to the user, in the language in force.
+  const char saved = Language;
+  for (char language : {'E', 'F'}) {
+    Language = language;
+    auto again = pdfPrinter(file);
+    try {
+      again->beginDoc();
+      ADD_FAILURE() << "printed on " << file.toStdString();
+    } catch (const PrinterError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()),
+                (language == 'F' ? QString::fromUtf8("Impossible d'imprimer sur \"%1\"")
+                                 : QString("Cannot print on \"%1\""))
+                    .arg(file));
+    }
+  }
+  Language = saved;
 }
 
 // ----------------------------------------------------------------- seam

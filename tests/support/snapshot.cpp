@@ -18,6 +18,7 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "shell/fp.h"
+#include "shell/fs8.h"
 #include "store/dm.h"
 #include "views/pedigree_page.h"
 
@@ -52,6 +53,19 @@ int main(int argc, char** argv) {
       QTest::qWait(100);
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != vdl::Form1) w->grab().save(out + tab + "_" + w->objectName() + ".png");
+      continue;
+    }
+    if (tab == "E" || tab == "F") {
+      // The language as the configuration would give it, for the next modes.
+      vdl::Language = tab[0].toLatin1();
+      vdl::Form1->ApplyLanguage();
+      continue;
+    }
+    if (tab == "config") {
+      vdl::Form9->show();
+      QTest::qWait(100);
+      vdl::Form9->grab().save(out + "config.png");
+      vdl::Form9->hide();
       continue;
     }
     if (tab == "progress") {
