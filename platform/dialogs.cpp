@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
+
 #include <QApplication>
 #include <algorithm>
 #include <QDir>
@@ -19,12 +21,14 @@ namespace vdl {
 
 namespace {
 
+// The box's own caption and buttons speak the program's language, as a
+// desktop in that language gives them.
 QString defaultTitle(MsgKind kind) {
   switch (kind) {
-    case MsgKind::Error: return QStringLiteral("Error");
-    case MsgKind::Warning: return QStringLiteral("Warning");
+    case MsgKind::Error: return L(QStringLiteral("Error"), QStringLiteral("Erreur"));
+    case MsgKind::Warning: return L(QStringLiteral("Warning"), QStringLiteral("Avertissement"));
     case MsgKind::Information: return QStringLiteral("Information");
-    case MsgKind::Confirmation: return QStringLiteral("Confirm");
+    case MsgKind::Confirmation: return L(QStringLiteral("Confirm"), QStringLiteral("Confirmation"));
     case MsgKind::Plain: break;
   }
   return QCoreApplication::applicationName();
@@ -80,6 +84,15 @@ MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons,
   for (auto [ours, theirs] : kButtonMap)
     if (buttons & ours) std |= theirs;
   box.setStandardButtons(std);
+  if (Language == 'F') {
+    const std::pair<QMessageBox::StandardButton, const char*> french[] = {
+        {QMessageBox::Yes, "Oui"},         {QMessageBox::No, "Non"},
+        {QMessageBox::Ok, "OK"},           {QMessageBox::Cancel, "Annuler"},
+        {QMessageBox::Abort, "Abandonner"}, {QMessageBox::Retry, "Réessayer"},
+        {QMessageBox::Ignore, "Ignorer"}};
+    for (const auto& [button, text] : french)
+      if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(text));
+  }
   const int result = box.exec();
   for (auto [ours, theirs] : kButtonMap)
     if (result == theirs) return ours;

@@ -603,15 +603,18 @@ TEST_F(BackupTest, MessagesInBothLanguages) {
     d.pick(bad).answer(mbOK);  // failed
     restore(t.french);
 
+    // The boxes' own captions speak the language too.
+    const QString warning = t.french ? "Avertissement" : "Warning";
+    const QString error = t.french ? "Erreur" : "Error";
     const std::tuple<MsgKind, QString, QString, MsgButtons> expected[] = {
         {MsgKind::Information, "Information", t.backupDone, mbOK},
-        {MsgKind::Warning, "Warning", t.archiveExists, mbOK | mbAbort},
+        {MsgKind::Warning, warning, t.archiveExists, mbOK | mbAbort},
         {MsgKind::Information, "Information", t.backupDone, mbOK},
-        {MsgKind::Warning, "Warning", t.archiveExists, mbOK | mbAbort},
-        {MsgKind::Error, "Error", t.backupFailed, mbOK},
-        {MsgKind::Warning, "Warning", t.databaseExists, mbOK | mbAbort},
+        {MsgKind::Warning, warning, t.archiveExists, mbOK | mbAbort},
+        {MsgKind::Error, error, t.backupFailed, mbOK},
+        {MsgKind::Warning, warning, t.databaseExists, mbOK | mbAbort},
         {MsgKind::Information, "Information", t.restoreDone, mbOK},
-        {MsgKind::Error, "Error", t.restoreFailed, mbOK},
+        {MsgKind::Error, error, t.restoreFailed, mbOK},
     };
     ASSERT_EQ(d.messages().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
