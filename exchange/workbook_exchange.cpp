@@ -529,7 +529,17 @@ void ImportWorkbook(const ExchangeWindow& window) {
   QString display;
   const QString name = ImportedDatabaseName(chosen, &display);
   const QString marker = DatabaseDirectory + name + ".vdl";
-  if (QFileInfo::exists(marker) || checkDatabaseName(name) != NameProblem::None) {
+  if (checkDatabaseName(name) != NameProblem::None) {
+    messageBox(MsgKind::Error,
+               L("The name \"" + name + "\" taken from the file\n" + chosen +
+                     "\ncannot name a database.\n\nRename the Excel file to be imported.",
+                 "Le nom \"" + name + "\" tiré du fichier\n" + chosen +
+                     "\nne peut pas servir de nom de base de données.\n\nRenommez le fichier "
+                     "Excel à importer."),
+               mbOK);
+    return;
+  }
+  if (QFileInfo::exists(marker)) {
     messageBox(MsgKind::Error,
                L("The database \n\n" + marker +
                      "\n\ncannot be created because a file with the same name\nalready exist in the "

@@ -255,8 +255,6 @@ SeekPage::~SeekPage() {
   if (SeekView == this) SeekView = nullptr;
 }
 
-void SeekPage::bindData() {}
-
 void SeekPage::applyLanguage() {
   applyTexts(this, seekTexts());
   Label72->setText(DatabaseIsOpen ? L("Records found : ", "Enregistrements : ")

@@ -41,7 +41,6 @@ class SeekPage : public QWidget {
   QPushButton* BitBtn38;  // widen them again
 
   void applyLanguage();
-  void bindData();
 
   void TabShow();
   void BitBtn5Click();  // search

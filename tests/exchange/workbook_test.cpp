@@ -336,6 +336,12 @@ TEST_F(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
     EXPECT_TRUE(shown[0].text.startsWith("Sorry, this file :")) << shown[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(data + name + ".vdl"));
   }
+  // A good workbook whose file name leaves no database name.
+  ASSERT_TRUE(QFile::copy(data + "Orchard.xls", data + ".xls"));
+  const auto shown = press(Form1->ToolButton4, 1, data + ".xls");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith("The name \"\" taken from the file")) << shown[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(data + ".vdl"));
 }
 
 TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
