@@ -152,6 +152,8 @@ const TextTable& seekTexts() {
         {"BitBtn9", R::Hint, "Shrink column width", "Réduire la largeur des colonnes"},
         {"BitBtn38", R::Hint, "Widen column width", "Elargir les colonnes"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid1", TextRole::Name, "Search results", "Résultats de la recherche"});
     return t;
   }();
   return table;

@@ -61,6 +61,9 @@ const TextTable& familiesTexts() {
         {"nbPost", R::Hint, "Post edit", "Valider la modification"},
         {"nbCancel", R::Hint, "Cancel edit", "Annuler la modification"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid2", TextRole::Name, "Families", "Familles"});
+    t.push_back({"DBGrid15", TextRole::Name, "Offspring of the family", "Enfants de la famille"});
     return t;
   }();
   return table;

@@ -79,6 +79,8 @@ const TextTable& form4Texts() {
         {"Label30", R::Caption, "Pollen family", "Famille du père"},
         {"Label31", R::Caption, "Seed family", "Famille de la mère"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid1", TextRole::Name, "Multimedia", "Multimédia"});
     return t;
   }();
   return table;

@@ -120,6 +120,8 @@ const TextTable& form7Texts() {
       {"Label1", TextRole::Caption, "**  PLEASE WAIT  **", "**  ATTENDRE SVP  **"},
       {"BitBtn1", TextRole::Hint, "Print this family list", "Imprimer cette liste de familles"},
       {"BitBtn2", TextRole::Hint, "Close this window", "Fermer cette fenêtre"},
+      // What a screen reader calls the grid.
+      {"SG1", TextRole::Name, "Families and their parents", "Familles et leurs parents"},
   };
   return table;
 }

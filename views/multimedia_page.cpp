@@ -74,6 +74,8 @@ const TextTable& multimediaTexts() {
         {"BitBtn28", R::Hint, "Cancel multimedia creation", "Annuler la création d'un multimédia"},
         {"BitBtn29", R::Hint, "Choose a multimedia file", "Choisir un fichier multimédia"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid3", TextRole::Name, "Multimedia links", "Liens multimédias"});
     return t;
   }();
   return table;

@@ -72,6 +72,9 @@ const TextTable& pedigreeTexts() {
         {"BitBtn37", R::Hint, "Print selected breed", "Imprimer la personne selectionnée"},
         {"BitBtn39", R::Hint, "Genealogy tree type 2", "Arbre généalogique type 2"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid4", TextRole::Name, "Breed list", "Liste des personnes"});
+    t.push_back({"DBGrid14", TextRole::Name, "Offspring", "Enfants"});
     return t;
   }();
   return table;

@@ -82,6 +82,9 @@ const TextTable& personsTexts() {
         {"BitBtn3", R::Hint, "Create a new breed", "Créer une nouvelle personne"},
         {"BitBtn4", R::Hint, "Delete selected breed", "Détruire la personne selectionnée"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid7", TextRole::Name, "Breeds: names and first fields", "Personnes : noms et premières zones"});
+    t.push_back({"DBGrid8", TextRole::Name, "Breeds: other fields", "Personnes : autres zones"});
     return t;
   }();
   return table;

@@ -73,6 +73,8 @@ const TextTable& sourcesTexts() {
         {"BitBtn31", R::Hint, "Cancel creation or modification", "Annuler la création ou la modification"},
         {"BitBtn7", R::Hint, "Print all sources", "Imprimer les sources"},
     });
+    // What a screen reader calls the grid.
+    t.push_back({"DBGrid10", TextRole::Name, "Sources", "Sources"});
     return t;
   }();
   return table;

@@ -3,6 +3,7 @@
 // as data and each control is found by its name in its window.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -523,6 +524,26 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
   for (const auto& [window, role] : roles)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->role(), role)
         << window->objectName().toStdString();
+}
+
+TEST_F(Language_, EveryGridHasANameInTheLanguage) {
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form3),
+                            static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form7)})
+      for (QTableView* grid : window->findChildren<QTableView*>()) {
+        if (grid->objectName().isEmpty()) continue;  // parts of other controls
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(grid);
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->text(QAccessible::Name).isEmpty()) << grid->objectName().toStdString();
+      }
+    QAccessibleInterface* results =
+        QAccessible::queryAccessibleInterface(Form1->findChild<QTableView*>("DBGrid1"));
+    EXPECT_EQ(results->text(QAccessible::Name),
+              language == 'F' ? QString::fromUtf8("Résultats de la recherche") : QString("Search results"));
+  }
 }
 
 // A control that was renamed or removed is reported by its name, as is a
