@@ -115,12 +115,7 @@ void TForm10::ChartClick(int x, int y) {
   if (hit.entry > 0) id = AncestorTable[hit.entry].PersonId;
   if (hit.offspringRow >= 0) id = OffspringIds[hit.offspringRow];
   if (id <= 0) return;
-  if (!DM->Query4->locate(QStringLiteral("Person_id"), id, false))
-    messageBox(MsgKind::Warning,
-               L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
-                 QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données")
-                     .arg(id)),
-               mbOK);
+  SelectBreed(id);
   RefreshPedigree();
   FormShow();
   repaint();

@@ -124,16 +124,20 @@ RecordingCanvas::RecordingCanvas() : doc_(std::make_shared<PrintedDocument>()) {
   doc_->pages = 1;
 }
 
-QSize RecordingCanvas::measure(const QString& text) const {
+QPaintDevice* printerResolution() {
   // A blank image at the printer's resolution stands in for the printer.
-  static const QImage device = [] {
+  static QImage device = [] {
     QImage img(1, 1, QImage::Format_ARGB32);
     const int dpm = qRound(kPrinterDpi / 0.0254);
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
     return img;
   }();
-  const QFontMetrics fm(canvasQFont(font), &device);
+  return &device;
+}
+
+QSize RecordingCanvas::measure(const QString& text) const {
+  const QFontMetrics fm(canvasQFont(font), printerResolution());
   return {fm.horizontalAdvance(text), fm.height()};
 }
 

@@ -58,6 +58,10 @@ struct CanvasBrush {
   bool operator==(const CanvasBrush&) const = default;
 };
 
+// A device that measures text as a 300-dpi printer does, for canvases that
+// draw elsewhere (a preview at any zoom, a recording).
+QPaintDevice* printerResolution();
+
 // The Qt font for a canvas font. Names this system lacks (the Windows ones)
 // fall back to the Liberation font of the same metrics: Serif for Times New
 // Roman, Mono for Courier New, Sans for the rest.

@@ -22,18 +22,6 @@ namespace vdl {
 
 namespace {
 
-// Text is measured as the printer measures it, whatever the zoom.
-QPaintDevice* printerResolution() {
-  static QImage device = [] {
-    QImage img(1, 1, QImage::Format_ARGB32);
-    const int dpm = qRound(kPrinterDpi / 0.0254);
-    img.setDotsPerMeterX(dpm);
-    img.setDotsPerMeterY(dpm);
-    return img;
-  }();
-  return &device;
-}
-
 QPushButton* toolButton(QWidget* parent, const char* name, const char* icon, int width = 34) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);
@@ -142,6 +130,7 @@ void ReportPreview::render() {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(zoom_, zoom_);
+    // Text measured as the printer measures it, whatever the zoom.
     PainterCanvas canvas(painter, printerResolution());
     report_.drawPage(canvas, page_);
   }

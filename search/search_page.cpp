@@ -15,6 +15,7 @@
 #include "store/notifier.h"
 #include "store/session.h"
 #include "views/breed_text.h"
+#include "views/pedigree_page.h"
 #include "views/vocabulary.h"
 
 namespace vdl {
@@ -278,11 +279,7 @@ void SeekPage::TabShow() {
   clearEchoes();
 }
 
-void SeekPage::databaseClosing() {
-  Label49->clear();
-  DBGrid1->setDataSource(nullptr);
-  clearEchoes();
-}
+void SeekPage::databaseClosing() { TabShow(); }
 
 void SeekPage::showCount() {
   Label49->setText(QString::number(DM->Query1->recordCount()));
@@ -352,13 +349,7 @@ void SeekPage::DBGrid1MouseUp(Qt::MouseButton button, int col, int row) {
   Label90->setText(QString::number(SearchHitId));
   Label110->setText(QString::number(q->fieldByName("Famc").asInteger()));
   if (SearchHitId >= 1) {
-    if (!DM->Query4->locate("Person_id", SearchHitId, LocateOptions))
-      messageBox(
-          MsgKind::Warning,
-          L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(SearchHitId),
-            QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données")
-                .arg(SearchHitId)),
-          mbOK);
+    SelectBreed(SearchHitId);
     CurrentPersonId = SearchHitId;
   }
 }

@@ -176,12 +176,7 @@ void FamiliesPage::_familiesShow() {
   if (!familiesReady()) return;
   Query* q4 = DM->Query4;
   const int id = q4->isEmpty() ? 0 : q4->fieldByName("Person_id").asInteger();
-  if (!q4->locate("Person_id", id, LocateOptions) && id > 0)
-    messageBox(MsgKind::Warning,
-               L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
-                 QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données")
-                     .arg(id)),
-               mbOK);
+  SelectBreed(id);
   const int famc = q4->isEmpty() ? 0 : q4->fieldByName("Famc").asInteger();
   // A breed whose family is gone leaves the list where it was.
   DM->Table2->locate("Family_id", famc, false);

@@ -355,12 +355,7 @@ void MultimediaPage::DBGrid3MouseUp() {
   ShowLinkBreed();
   const int id = currentLinkBreed();
   if (id <= 0) return;
-  if (!DM->Query4->locate("Person_id", id, LocateOptions))
-    messageBox(MsgKind::Warning,
-               L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
-                 QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données")
-                     .arg(id)),
-               mbOK);
+  SelectBreed(id);
   RefreshPedigree();
 }
 

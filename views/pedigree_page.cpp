@@ -169,6 +169,10 @@ void PedigreeFrame::paintEvent(QPaintEvent*) {
 PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   setObjectName("_pedigree");
   PedigreeView = this;
+  // What was read of the pedigree goes when a breed is written or the
+  // database closes.
+  connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] { ancestry_.reset(); });
 
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
@@ -443,7 +447,8 @@ void PedigreePage::showInbreeding(int id) {
   LabelLoop->clear();
   if (id <= 0) return;
   try {
-    Ancestry a(DM->Query4->databaseName());
+    if (!ancestry_) ancestry_ = std::make_unique<Ancestry>(DM->Query4->databaseName());
+    Ancestry& a = *ancestry_;
     const std::vector<int> loop = a.loopThrough(id);
     if (!loop.empty())
       LabelLoop->setText(L("This breed is among its own ancestors: " + PathText(a, loop),
@@ -478,13 +483,21 @@ void PedigreePage::DBGrid4MouseUp(Qt::MouseButton b, int col, int row) {
   BreedGridMouseUp(DBGrid4, b, col, row);
 }
 
-void PedigreePage::JumpTo(int id) {
-  if (id < 1) return;
-  if (!DM->Query4->locate("Person_id", id, LocateOptions))
+PedigreePage::~PedigreePage() = default;
+
+bool SelectBreed(int id) {
+  if (DM->Query4->locate("Person_id", id, LocateOptions)) return true;
+  if (id > 0)
     messageBox(MsgKind::Warning,
                L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
                  QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données").arg(id)),
                mbOK);
+  return false;
+}
+
+void PedigreePage::JumpTo(int id) {
+  if (id < 1) return;
+  SelectBreed(id);
   RefreshPedigree();
 }
 

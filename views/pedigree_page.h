@@ -3,6 +3,7 @@
 // grandparents, its note, picture and offspring.
 #include <QLabel>
 #include <QWidget>
+#include <memory>
 
 class QLineEdit;
 class QProgressBar;
@@ -10,6 +11,7 @@ class QPushButton;
 
 namespace vdl {
 
+class Ancestry;
 class DBGrid;
 class DBMemo;
 
@@ -42,6 +44,7 @@ class PedigreePage : public QWidget {
   Q_OBJECT
  public:
   explicit PedigreePage(QWidget* parent = nullptr);
+  ~PedigreePage() override;
 
   DBGrid* DBGrid4;
   PedigreeFrame* Panel1;
@@ -87,6 +90,10 @@ class PedigreePage : public QWidget {
 
  private:
   void showPicture(const QString& file);
+  // Breeds and families read for the inbreeding line, kept from one
+  // refresh to the next until a breed is written or the database closes:
+  // moving through a family reads each ancestor once.
+  std::unique_ptr<Ancestry> ancestry_;
   QPixmap picture_;
 };
 
@@ -94,6 +101,10 @@ inline PedigreePage* PedigreeView = nullptr;
 
 // The pedigree refresh, for every window that changes the selected breed.
 void RefreshPedigree();
+// Makes breed `id` the selected one of the breed lists. A breed that is no
+// longer there leaves the selection alone and, for an id above 0, is
+// reported in a warning. The pedigree is not refreshed.
+bool SelectBreed(int id);
 // The colour of a breed's panel for its sex letter.
 QColor SexColour(const QString& sex);
 // "Inbreeding F = 0.1250   (over 5 generations)" in the current language.
