@@ -175,15 +175,8 @@ int main(int argc, char** argv) {
     QTemporaryDir tmp;
     if (!tmp.isValid()) fail("no scratch folder");
     installProgram(tmp.path(), folder);
+    if (!openInMainWindow(folder + name + ".vdl")) fail("the database did not open");
     auto& seam = seam::state();
-    seam.reset();
-    seam.active = true;
-    CreateForms();
-    Form1->show();
-    QCoreApplication::processEvents();
-    seam.pickedPaths.push_back(folder + name + ".vdl");
-    Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
     const int breeds = DM->Query4->recordCount();
     PlainWalk plain(folder + name + "_P.db", folder + name + "_F.db");
 

@@ -102,15 +102,8 @@ int main(int argc, char** argv) {
     const double plainMs =
         secondsOf([&] { reference = plainDoubles(data + name + "_P.db"); }) * 1e3;
 
+    if (!openInMainWindow(data + name + ".vdl")) fail("the database did not open");
     auto& seam = seam::state();
-    seam.reset();
-    seam.active = true;
-    CreateForms();
-    Form1->show();
-    QCoreApplication::processEvents();
-    seam.pickedPaths.push_back(data + name + ".vdl");
-    Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
     const int breeds = DM->Query4->recordCount();
     seam.messages.clear();
     for (int i = 0; i < reference; ++i) seam.answers.push_back(mbOK);

@@ -3,15 +3,19 @@
 // program directory installed in a scratch folder, and the offscreen
 // platform's chatter kept out of the figures.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"
+#include "shell/fp.h"
 #include "store/filesets.h"
+#include "store/session.h"
 
 namespace vdl::bench {
 
@@ -50,6 +54,21 @@ inline void installProgram(const QString& root, const QString& databaseDir) {
   const QString registry = root + "/registry.ini";
   write(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
   setRegistryFile(registry);
+}
+
+// Shows the main window with the platform seam answering for the user and
+// opens the database of `marker` through the toolbar, as the user does.
+// False when it did not open.
+inline bool openInMainWindow(const QString& marker) {
+  auto& seam = seam::state();
+  seam.reset();
+  seam.active = true;
+  CreateForms();
+  Form1->show();
+  QCoreApplication::processEvents();
+  seam.pickedPaths.push_back(marker);
+  Form1->ToolButton2->click();
+  return DatabaseIsOpen;
 }
 
 }  // namespace vdl::bench

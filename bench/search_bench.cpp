@@ -89,15 +89,8 @@ int main(int argc, char** argv) {
     if (!tmp.isValid()) fail("no scratch folder");
     installProgram(tmp.path(), folder);
 
+    if (!openInMainWindow(folder + name + ".vdl")) fail("the database did not open");
     auto& seam = seam::state();
-    seam.reset();
-    seam.active = true;
-    CreateForms();
-    Form1->show();
-    QCoreApplication::processEvents();
-    seam.pickedPaths.push_back(folder + name + ".vdl");
-    Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
     const int breeds = DM->Query4->recordCount();
     Form1->PageControl1->setCurrentWidget(Form1->_seek);
     QCoreApplication::processEvents();

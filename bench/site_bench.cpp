@@ -64,15 +64,8 @@ int main(int argc, char** argv) {
     for (const QString& f : SiteFixedFiles())
       if (!QFile::copy(QStringLiteral(VDL_STAGE_DIR) + f, prog + f)) fail("no site file " + f);
 
+    if (!openInMainWindow(data + name + ".vdl")) fail("the database did not open");
     auto& seam = seam::state();
-    seam.reset();
-    seam.active = true;
-    CreateForms();
-    Form1->show();
-    QCoreApplication::processEvents();
-    seam.pickedPaths.push_back(data + name + ".vdl");
-    Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
     const int breeds = DM->Query4->recordCount();
     seam.messages.clear();
     seam.answers.push_back(mbOK);

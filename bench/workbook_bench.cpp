@@ -88,15 +88,8 @@ int main(int argc, char** argv) {
     copyCut(folder, name, data, cut);
     installProgram(tmp.path(), data);
 
+    if (!openInMainWindow(data + cut + ".vdl")) fail("the database did not open");
     auto& seam = seam::state();
-    seam.reset();
-    seam.active = true;
-    CreateForms();
-    Form1->show();
-    QCoreApplication::processEvents();
-    seam.pickedPaths.push_back(data + cut + ".vdl");
-    Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
     const int breeds = DM->Query4->recordCount();
 
     const Memory before = readMemory();
