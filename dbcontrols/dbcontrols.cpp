@@ -7,6 +7,8 @@
 #include <QPalette>
 #include <QScrollBar>
 
+#include <QAccessibleWidget>
+
 namespace vdl {
 
 // ---------------------------------------------------------------- FieldLink
@@ -112,6 +114,30 @@ void DBMemo::refresh() {
 }
 
 // ------------------------------------------------------------------- DBText
+
+namespace {
+// A read-only field is heard as its caption (the label that names it) with
+// the field's value, not as a bare value nobody can place.
+class ReadOnlyFieldReader : public QAccessibleWidget {
+ public:
+  explicit ReadOnlyFieldReader(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(t);
+  }
+};
+
+// Plain labels that show a value say so with the property readsAsField.
+QAccessibleInterface* readOnlyFieldReader(const QString& className, QObject* object) {
+  auto* label = qobject_cast<QLabel*>(object);
+  if (label && (className == QLatin1String("vdl::DBText") || label->property("readsAsField").toBool()))
+    return new ReadOnlyFieldReader(label);
+  return nullptr;
+}
+
+void installReadOnlyFieldReader() { QAccessible::installFactory(readOnlyFieldReader); }
+Q_CONSTRUCTOR_FUNCTION(installReadOnlyFieldReader)
+}  // namespace
 
 DBText::DBText(const QString& name, QWidget* parent) : QLabel(parent) {
   setObjectName(name);

@@ -4,10 +4,13 @@
 #include <QAccessibleWidget>
 #include <QDialog>
 #include <QMainWindow>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTranslator>
 
 #include "platform/settings.h"
 
@@ -75,6 +78,25 @@ void installWindowRole() { QAccessible::installFactory(windowRole); }
 Q_CONSTRUCTOR_FUNCTION(installWindowRole)
 
 }  // namespace
+
+bool useToolkitTranslations(bool french) {
+  static QTranslator* installed = nullptr;
+  if (!french) {
+    if (installed) QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+    return true;
+  }
+  if (installed) return true;
+  auto* t = new QTranslator;
+  if (!t->load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  installed = t;
+  return true;
+}
 
 void addBuddies(TextTable& t, std::initializer_list<std::pair<const char*, const char*>> pairs) {
   for (const auto& [label, box] : pairs) t.push_back({label, TextRole::Buddy, "", "", box});

@@ -52,6 +52,12 @@ QStringList applyTexts(QWidget* window, const TextTable& table);
 // Every fault of applyTexts since the list was last cleared.
 QStringList& TextFaults();
 
+// The toolkit's own texts (the buttons of the file and print dialogs, the
+// edit boxes' context menus) in French or back in English. Returns false
+// when French was asked for and the toolkit's translations are not
+// installed; the dialogs then stay English.
+bool useToolkitTranslations(bool french);
+
 // Rows linking labels to the boxes they name: (label, box) pairs.
 void addBuddies(TextTable& t, std::initializer_list<std::pair<const char*, const char*>> pairs);
 

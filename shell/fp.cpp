@@ -40,10 +40,6 @@
 namespace vdl {
 
 namespace {
-std::vector<std::function<void()>>& languageHandlers() {
-  static std::vector<std::function<void()>> h;
-  return h;
-}
 // The fixed texts of the frame: tabs and toolbar; the pages hold their own.
 const TextTable& form1Texts() {
   static const TextTable table = {
@@ -80,10 +76,6 @@ const TextTable& form1Texts() {
 
 const QColor kHighlight(0, 0, 128);
 }  // namespace
-
-void TForm1::registerLanguageHandler(std::function<void()> fn) {
-  languageHandlers().push_back(std::move(fn));
-}
 
 TForm1::TForm1() {
   setObjectName("Form1");
@@ -277,6 +269,7 @@ void TForm1::setStatus(const QString& text, const QColor& color) {
 }
 
 void TForm1::ApplyLanguage() {
+  useToolkitTranslations(Language == 'F');
   applyTexts(this, form1Texts());
   pedigreePage->applyLanguage();
   personsPage->applyLanguage();
@@ -288,8 +281,6 @@ void TForm1::ApplyLanguage() {
   if (Form4) Form4->applyLanguage();
 
   Label15->setText(L(QString(9, ' '), QString(10, ' ')));
-
-  for (const auto& fn : languageHandlers()) fn();
   if (Form6) Form6->applyLanguage();
   if (Form7) Form7->applyLanguage();
   if (Form9) Form9->applyLanguage();

@@ -51,8 +51,6 @@ class TForm1 : public QMainWindow {
 
   // Sets every fixed text of every window for the current language.
   void ApplyLanguage();
-  // Fixed texts of other windows register here so that ApplyLanguage reaches them.
-  static void registerLanguageHandler(std::function<void()> fn);
 
   // Command rows of the two window states.
   void applyNoDatabaseCommandRows();

@@ -57,6 +57,7 @@ QLabel* parentText(QWidget* w, const char* name, int x, int y) {
   f.setBold(true);
   l->setFont(f);
   l->setTextFormat(Qt::PlainText);
+  l->setProperty("readsAsField", true);
   setTextColor(l, rgb(128, 0, 0));
   return l;
 }
@@ -79,8 +80,19 @@ const TextTable& form4Texts() {
         {"Label30", R::Caption, "Pollen family", "Famille du père"},
         {"Label31", R::Caption, "Seed family", "Famille de la mère"},
     });
-    // What a screen reader calls the grid.
+    // What a screen reader calls the grid, and the captions that name the
+    // values beside them.
     t.push_back({"DBGrid1", TextRole::Name, "Multimedia", "Multimédia"});
+    addBuddies(t, {{"Label1", "DBText1"}, {"Label2", "DBText2"}, {"Label3", "DBText3"},
+                   {"Label4", "DBText4"}, {"Label5", "DBText5"}, {"Label6", "DBText6"},
+                   {"Label7", "DBText7"}, {"Label8", "DBText8"}, {"Label9", "DBText9"},
+                   {"Label10", "DBText10"}, {"Label11", "DBText11"}, {"Label12", "DBText12"},
+                   {"Label13", "DBText13"}, {"Label14", "DBText14"}, {"Label15", "DBText15"},
+                   {"Label16", "DBText16"}, {"Label17", "DBText17"}, {"Label18", "DBText18"},
+                   {"Label19", "DBText19"}, {"Label20", "DBText20"}, {"Label21", "DBText21"}});
+    addBuddies(t, {{"Label22", "DBMemo1"}, {"Label24", "DBEdit22"}, {"Label25", "DBEdit23"},
+                   {"Label26", "Label32"}, {"Label27", "Label33"}, {"Label28", "DBEdit24"},
+                   {"Label29", "DBEdit25"}, {"Label30", "RichEdit1"}, {"Label31", "RichEdit2"}});
     return t;
   }();
   return table;

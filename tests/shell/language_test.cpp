@@ -399,6 +399,11 @@ TEST_F(Language_, EveryTextOfEveryWindowInTheLanguageOfTheFile) {
     EXPECT_EQ(Form1->Label15->text(), QString(language == 'F' ? 10 : 9, ' '));
     EXPECT_EQ(Form1->Label72->text(), language == 'F' ? QString::fromUtf8("Aucune base de données ouverte")
                                                       : QString("No database opened"));
+    // The toolkit's own dialogs (file and print choosers) follow.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+              language == 'F' ? QString("Annuler") : QString("Cancel"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"),
+              language == 'F' ? QString("Voir dans :") : QString("Look in:"));
   }
 }
 
@@ -499,6 +504,10 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
       {Form3, "DBMemo1", "Note", "Note"},
       {Form6, "Edit1", "Name of the new database", "Nom de la nouvelle base de données"},
       {Form9, "Edit1", "Directory for databases", "Répértoire de sauvegarde"},
+      {Form4, "DBText1", "Variety", "Prénom"},
+      {Form4, "DBText7", "Year", "Date de naissance"},
+      {Form4, "Label32", "Pollen", "Père"},
+      {Form4, "DBEdit22", "Breed id", "ID personne"},
   };
   for (char language : {'E', 'F'}) {
     SCOPED_TRACE(language);
@@ -516,6 +525,11 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
         QAccessible::queryAccessibleInterface(Form1->findChild<QWidget*>("ToolButton7"));
     EXPECT_EQ(button->text(QAccessible::Description),
               language == 'F' ? QString("Rechercher les doublons") : QString("Check for doubles"));
+    // A value shown read-only is heard with its caption, the value as value.
+    Form4->DBText1->setText("Reinette grise");
+    QAccessibleInterface* value = QAccessible::queryAccessibleInterface(Form4->DBText1);
+    EXPECT_EQ(value->text(QAccessible::Value), "Reinette grise");
+    EXPECT_EQ(value->text(QAccessible::Name), language == 'F' ? QString::fromUtf8("Prénom") : QString("Variety"));
   }
   const std::pair<QWidget*, QAccessible::Role> roles[] = {
       {Form1, QAccessible::Window}, {Form3, QAccessible::Window}, {Form4, QAccessible::Window},
