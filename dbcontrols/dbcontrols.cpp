@@ -352,6 +352,13 @@ bool DBGrid::setFixedText(TextRole role, const QString& field, const QString& te
   const int i = columnOfField(field);
   if (role != TextRole::ColumnTitle || i < 0) return false;
   setTitle(i, text);
+  // A title longer in one language than the column was made for widens the
+  // column rather than being cut.
+  const int needed = horizontalHeader()->fontMetrics().horizontalAdvance(text) + 12;
+  if (columns_[i].width < needed) {
+    columns_[i].width = needed;
+    setColumnWidth(i, needed);
+  }
   return true;
 }
 

@@ -338,7 +338,10 @@ void TForm3::bindData() {
   DBMemo1->bind(DM->DataSource4, "Note");
 }
 
-void TForm3::applyLanguage() { applyTexts(this, form3Texts()); }
+void TForm3::applyLanguage() {
+  applyTexts(this, form3Texts());
+  if (!LabelCoancestry->text().isEmpty()) showCoancestry();
+}
 
 void TForm3::showWindow() {
   if (isVisible()) {

@@ -172,7 +172,10 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   // What was read of the pedigree goes when a breed is written or the
   // database closes.
   connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
-  connect(&notifier(), &Notifier::databaseClosing, this, [this] { ancestry_.reset(); });
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] {
+    ancestry_.reset();
+    inbreedingId_ = 0;
+  });
 
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
@@ -321,7 +324,10 @@ void PedigreePage::bindData() {
   DBMemo1->bind(DM->DataSource4, "Note");
 }
 
-void PedigreePage::applyLanguage() { applyTexts(this, pedigreeTexts()); }
+void PedigreePage::applyLanguage() {
+  applyTexts(this, pedigreeTexts());
+  if (inbreedingId_ > 0) showInbreeding(inbreedingId_);
+}
 
 QColor SexColour(const QString& sex) {
   if (sex == "S") return rgb(166, 202, 240);
@@ -445,6 +451,7 @@ QString InbreedingText(double f, int generations) {
 void PedigreePage::showInbreeding(int id) {
   LabelInbreeding->clear();
   LabelLoop->clear();
+  inbreedingId_ = id;
   if (id <= 0) return;
   try {
     if (!ancestry_) ancestry_ = std::make_unique<Ancestry>(DM->Query4->databaseName());
@@ -461,6 +468,7 @@ void PedigreePage::showInbreeding(int id) {
 }
 
 void PedigreePage::clearPedigree() {
+  inbreedingId_ = 0;
   LabelInbreeding->clear();
   LabelLoop->clear();
   for (QLabel* l : {static_cast<QLabel*>(Label25), Label26, Label27, static_cast<QLabel*>(Label28),

@@ -3,6 +3,7 @@
 // as data and each control is found by its name in its window.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QHeaderView>
 #include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
@@ -476,6 +477,16 @@ TEST_F(Language_, EveryCaptionFitsItsControl) {
             << e.window << " " << e.control << " \"" << b->text().toStdString() << "\"";
       }
     }
+    // Nor is a grid's column title.
+    for (QWidget* w : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form3),
+                       static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form7)})
+      for (DBGrid* g : w->findChildren<DBGrid*>())
+        for (int i = 0; i < g->gridColumnCount(); ++i) {
+          if (g->isColumnHidden(i)) continue;
+          const QString title = g->gridColumn(i).title;
+          EXPECT_LE(g->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8, g->columnWidth(i))
+              << g->objectName().toStdString() << " \"" << title.toStdString() << "\"";
+        }
   }
 }
 

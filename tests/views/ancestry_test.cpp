@@ -140,6 +140,11 @@ TEST_F(Relatedness, PedigreePageShowsInbreeding) {
   Language = 'E';
   select(1);
   EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = 0.0000   (no known parents)");
+  // The configuration changes the language under a breed that stays shown.
+  Language = 'F';
+  Form1->ApplyLanguage();
+  EXPECT_EQ(text("LabelInbreeding"), "Consanguinité F = 0,0000   (parents inconnus)");
+  Language = 'E';
 }
 
 class ParentChoice : public Relatedness {
@@ -194,6 +199,12 @@ TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
   choose(Form3->ComboBox4, 7);
   EXPECT_EQ(Form3->LabelCoancestry->text(),
             "Coancestry of the parents: 0.2500   (the inbreeding F of this cross)");
+  Language = 'F';
+  Form1->ApplyLanguage();
+  EXPECT_EQ(Form3->LabelCoancestry->text(),
+            QString::fromUtf8("Parenté des parents : 0,2500   (la consanguinité F de ce croisement)"));
+  Language = 'E';
+  Form1->ApplyLanguage();
   ScriptedDialogs d;
   QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
   EXPECT_TRUE(d.messages().empty());
