@@ -54,7 +54,7 @@ void appendToPage(const QString& path, const QByteArray& lines, const QByteArray
   if (!f.open(QIODevice::ReadWrite)) cannotWrite(path, f.errorString());
   const qint64 end = f.size() - footer.size();
   if (end < 0 || !f.resize(end) || !f.seek(end) ||
-      f.write(lines + footer) != lines.size() + footer.size())
+      f.write(lines + footer) != lines.size() + footer.size() || !f.flush())
     cannotWrite(path, f.errorString());
   f.close();
 }

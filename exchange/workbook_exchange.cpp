@@ -364,7 +364,9 @@ void ExportWorkbook(const ExchangeWindow& window) {
   } catch (const std::exception& e) {
     restoreAfterExport(window);
     beep();
-    showMessage(QString::fromStdString(e.what()));
+    showMessage(L("The Excel file could not be written; no file was left behind.\n\n",
+                  "Le fichier Excel n'a pas pu être écrit ; aucun fichier n'a été laissé.\n\n") +
+                QString::fromUtf8(e.what()));
     return;
   }
   restoreAfterExport(window);
@@ -645,10 +647,21 @@ void ImportWorkbook(const ExchangeWindow& window) {
         return;
       }
     }
-  } catch (const std::exception& e) {
+  } catch (const WorkbookError& e) {
+    // Already worded for the breeder, in the language in force.
     hideProgress();
     p.Label15->setText(QString());
     messageBox(MsgKind::Error, QString::fromStdString(e.what()), mbOK);
+    return;
+  } catch (const std::exception& e) {
+    hideProgress();
+    p.Label15->setText(QString());
+    messageBox(MsgKind::Error,
+               L("The import stopped on an error; the rows imported before it are kept.\n\n",
+                 "L'importation s'est arrêtée sur une erreur ; les lignes importées avant sont "
+                 "gardées.\n\n") +
+                   QString::fromUtf8(e.what()),
+               mbOK);
     return;
   }
 

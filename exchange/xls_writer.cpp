@@ -445,7 +445,14 @@ void WorkbookWriter::save(const QString& path) {
   dir.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
   dir.append(directoryEntry(QString(), 0, kNoStream, 0, 0));
   write(dir);
-  (void)total;
+  // A full disk or a size limit can cut a buffered write without the write
+  // reporting it: the file must hold every sector before it takes the name.
+  const qint64 expected = qint64(total + 1) * kSector;
+  if (!out.flush() || out.size() != expected) {
+    const QString why = out.errorString();
+    out.cancelWriting();
+    throw WorkbookError(("cannot write " + path + ": " + why).toStdString());
+  }
   if (!out.commit())
     throw WorkbookError(("cannot write " + path + ": " + out.errorString()).toStdString());
 }

@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/printer.h"
@@ -170,8 +173,18 @@ void ReportPreview::PdfClick() {
     QFile::remove(part);
     throw;
   }
-  QFile::remove(path);
-  if (!QFile::rename(part, path)) {
+  // The PDF writer does not report a disk that filled under it; a whole
+  // PDF ends with its end-of-file mark.
+  bool whole = false;
+  if (QFile f(part); f.open(QIODevice::ReadOnly) && f.size() > 16 && f.seek(f.size() - 16))
+    whole = f.read(16).contains("%%EOF");
+  // Renamed over an earlier file in one step, so that one of the two is
+  // always there.
+  std::error_code failed;
+  if (whole)
+    std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(path).toStdString(),
+                            failed);
+  if (!whole || failed) {
     QFile::remove(part);
     messageBox(MsgKind::Error,
                L("Cannot write the file :\n\n" + path, "Impossible d'écrire le fichier :\n\n" + path),

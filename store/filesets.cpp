@@ -248,7 +248,9 @@ bool syncFolder(const QString& dir) {
 namespace {
 void writeSmall(const QString& path, const QByteArray& content) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+  // The flush is checked: a buffered write cut by a full disk says so only there.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size() ||
+      !f.flush())
     throw EngineError(QStringLiteral("Cannot write %1").arg(path));
 }
 }  // namespace

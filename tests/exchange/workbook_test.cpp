@@ -19,6 +19,10 @@
 #include "tests/views/views_fixture.h"
 
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace vdl::test {
 namespace {
 
@@ -342,6 +346,31 @@ TEST_F(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].text.startsWith("The name \"\" taken from the file")) << shown[0].text.toStdString();
   EXPECT_FALSE(QFileInfo::exists(data + ".vdl"));
+}
+
+// A disk that fills while the workbook is written: the breeder is told in
+// the language in force and no file, whole or partial, is left.
+TEST_F(Exchange, WorkbookThatCannotBeWrittenIsReportedAndLeavesNothing) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small{2048, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto shown = press(Form1->ToolButton3, 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(
+        language == 'F' ? QString::fromUtf8("Le fichier Excel n'a pas pu être écrit ; aucun fichier")
+                        : QString("The Excel file could not be written; no file was left behind.")))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(QDir(data).entryList({"Orchard.xls*"}, QDir::Files | QDir::Hidden).isEmpty()) << QFileInfo(data + "Orchard.xls").size();
+  }
+  Language = 'E';
 }
 
 TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {

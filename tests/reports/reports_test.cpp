@@ -20,6 +20,10 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace vdl::test {
 namespace {
 
@@ -263,6 +267,30 @@ TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
   d.pick(pdf);
   QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
   ASSERT_TRUE(QFileInfo::exists(pdf));
+  EXPECT_FALSE(QFileInfo::exists(pdf + ".part"));
+
+  // Saved again on a disk that fills half way: the first file stays whole.
+  QFile first(pdf);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  const QByteArray saved = first.readAll();
+  first.close();
+  {
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    rlimit small{rlim_t(saved.size() / 2), old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ScriptedDialogs full;
+    full.pick(pdf).answer(mbOK);
+    QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    ASSERT_EQ(full.messages().size(), 1u);
+    EXPECT_TRUE(full.messages()[0].text.startsWith("Cannot write the file"));
+  }
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_EQ(first.readAll(), saved);
+  first.close();
   EXPECT_FALSE(QFileInfo::exists(pdf + ".part"));
   QTest::mouseClick(preview->closeButton, Qt::LeftButton);
   QApplication::processEvents();
