@@ -134,6 +134,9 @@ const TextTable& seekTexts() {
                    "Entrez votre argument de recherche (Valeur numérique)"});
     addColumnTitles(t, "DBGrid1", Persons);
     addBuddies(t, {{"Label88", "Edit_0_a"}, {"Label108", "Edit_16_a"}});
+    // The upper bounds sit behind a bare "to": named in full for a screen reader.
+    t.push_back({"Edit_0_b", R::Name, "Breed id to", "ID personne à"});
+    t.push_back({"Edit_16_b", R::Name, "Family id to", "ID famille à"});
     t.insert(t.end(), {
         {"Label88", R::Caption, "Breed id from", "ID personne de "},
         {"Label108", R::Caption, "Family id from", "ID famille de "},

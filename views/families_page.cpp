@@ -57,6 +57,8 @@ const TextTable& familiesTexts() {
         {"BitBtn35", R::Hint, "Clean unused family numbers", "Nettoyer les numéros de familles inutilisés"},
         {"BitBtn36", R::Hint, "Show or print family details", "Visualiser ou imprimer les détails familles"},
         {"Label91", R::Buddy, "", "", "DBMemo3"},
+        {"Label115", R::Buddy, "", "", "Edit2"},
+        {"Label125", R::Buddy, "", "", "Edit6"},
         // The note's navigator: its two buttons are pictures, named by these.
         {"nbPost", R::Hint, "Post edit", "Valider la modification"},
         {"nbCancel", R::Hint, "Cancel edit", "Annuler la modification"},

@@ -76,6 +76,8 @@ const TextTable& form3Texts() {
                    {"Label26", "ComboBox3"}, {"Label28", "DBEdit24"}, {"Label23", "RichEdit1"},
                    {"Label27", "ComboBox4"}, {"Label29", "DBEdit25"}, {"Label30", "RichEdit2"},
                    {"Label31", "Edit1"},    {"Label32", "DBEdit6"},  {"Label33", "DBEdit26"}});
+    // The picture chooser has no caption and no hint of its own.
+    t.push_back({"BitBtn4", R::Name, "Choose a picture file", "Choisir un fichier image"});
     t.insert(t.end(), {
         {"Label23", R::Caption, "Pollen family", "Famille du père"},
         {"Label24", R::Caption, "Breed id", "ID personne"},

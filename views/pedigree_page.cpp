@@ -75,6 +75,9 @@ const TextTable& pedigreeTexts() {
     // What a screen reader calls the grid.
     t.push_back({"DBGrid4", TextRole::Name, "Breed list", "Liste des personnes"});
     t.push_back({"DBGrid14", TextRole::Name, "Offspring", "Enfants"});
+    t.push_back({"DBMemo1", TextRole::Name, "Note", "Note"});
+    addBuddies(t, {{"Label3", "Edit10"}, {"Label4", "Edit9"}, {"Label5", "Edit11"},
+                   {"Label6", "Edit12"}, {"Label7", "Edit13"}});
     return t;
   }();
   return table;

@@ -53,7 +53,7 @@ const TextTable& sourcesTexts() {
     // The captions name the boxes a source is typed in.
     addBuddies(t, {{"Label112", "DBEdit5"}, {"Label116", "DBEdit9"}, {"Label114", "DBEdit10"},
                    {"Label117", "DBEdit11"}, {"Label118", "DBEdit12"}, {"Label119", "DBEdit13"},
-                   {"Label120", "DBEdit14"}});
+                   {"Label120", "DBEdit14"}, {"Label92", "DBMemo2"}});
     t.insert(t.end(), {
         {"Label112", R::Caption, "Source id", "ID source"},
         {"Label116", R::Caption, "Author", "Auteur"},

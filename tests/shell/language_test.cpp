@@ -3,6 +3,8 @@
 // as data and each control is found by its name in its window.
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QTableView>
 #include <QLabel>
@@ -549,6 +551,27 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
   for (const auto& [window, role] : roles)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window)->role(), role)
         << window->objectName().toStdString();
+}
+
+// Nothing a user can reach with the keyboard or the mouse is nameless to a
+// screen reader, in either language.
+TEST_F(Language_, EveryControlAUserCanReachHasAName) {
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (QWidget* window : std::initializer_list<QWidget*>{Form1, Form3, Form4, Form6, Form7, Form9, Form10})
+      for (QWidget* w : window->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+        if (!control || w->objectName().isEmpty() || w->objectName().startsWith("qt_")) continue;
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(reader);
+        EXPECT_FALSE(reader->text(QAccessible::Name).trimmed().isEmpty())
+            << window->objectName().toStdString() << " " << w->objectName().toStdString() << " ("
+            << w->metaObject()->className() << ")";
+      }
+  }
 }
 
 TEST_F(Language_, EveryGridHasANameInTheLanguage) {
