@@ -7,7 +7,10 @@
 #include <cmath>
 #include <map>
 
+#include <sqlite3.h>
+
 #include "store/ancestry.h"
+#include "store/engine.h"
 #include "views/fs2.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
@@ -128,6 +131,29 @@ TEST_F(Relatedness, StoredLoopEndsTheWalksAndIsShown) {
   select(1);
   EXPECT_EQ(text("LabelLoop"), "Cette personne est parmi ses propres ascendants : B1 > B2 > B1");
   Language = 'E';
+}
+
+// The walk reads in a transaction of its own only when none is open: inside
+// a write that is rolled back, it neither commits the write nor ends it.
+TEST_F(Relatedness, WalkInsideAWriteLeavesTheWriteToItsOwner) {
+  openCrosses({{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {4, 1, 2}, {5, 3, 4}});
+  Engine& eng = Engine::instance();
+  Ancestry a(data);
+  struct Undo {};
+  try {
+    eng.transaction([&] {
+      exec("update Orchard_P set Given = 'Renamed' where Person_id = 1");
+      EXPECT_DOUBLE_EQ(a.inbreedingOf(5).f, 0.25);
+      EXPECT_EQ(a.ancestorsOf(5).size(), 4u);
+      EXPECT_EQ(sqlite3_get_autocommit(eng.db()), 0) << "the write is still open";
+      throw Undo{};
+    });
+  } catch (const Undo&) {
+  }
+  EXPECT_EQ(rows("select Given from Orchard_P where Person_id = 1"), QStringList{"B1"});
+  // On its own, each walk ends the transaction it began.
+  EXPECT_EQ(a.descendantsOf(1).size(), 3u);
+  EXPECT_NE(sqlite3_get_autocommit(eng.db()), 0);
 }
 
 TEST_F(Relatedness, PedigreePageShowsInbreeding) {
