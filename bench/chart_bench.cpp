@@ -162,15 +162,11 @@ int filledBoxes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args;
-  if (!parseArgs(argc, argv, &args)) return 2;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quietOffscreen);
-  Application app(argc, argv);
-  app.setFont(QFont("Liberation Sans", 9));
-  const QString folder = withSeparator(QDir(QString::fromStdString(args.folder)).absolutePath());
-  const QString name = QString::fromStdString(args.name);
-  const int reps = args.reps > 0 ? args.reps : 10;
+  WindowBench bench;
+  if (!startWindowBench(argc, argv, &bench)) return 2;
+  const QString& folder = bench.folder;
+  const QString& name = bench.name;
+  const int reps = bench.args.reps > 0 ? bench.args.reps : 10;
   try {
     QTemporaryDir tmp;
     if (!tmp.isValid()) fail("no scratch folder");

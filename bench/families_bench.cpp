@@ -93,15 +93,10 @@ double plainCleaning(const QString& dir, const QString& name, int* removed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args;
-  if (!parseArgs(argc, argv, &args)) return 2;
-  const QString folder = withSeparator(QDir(QString::fromStdString(args.folder)).absolutePath());
-  const QString name = QString::fromStdString(args.name);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quietOffscreen);
-  Application app(argc, argv);
-  app.setApplicationName("Verdanthelion");
-  app.setFont(QFont("Liberation Sans", 9));
+  WindowBench bench;
+  if (!startWindowBench(argc, argv, &bench)) return 2;
+  const QString& folder = bench.folder;
+  const QString& name = bench.name;
   if (!QFile::exists(folder + name + ".vdl")) fail("no database " + folder + name);
 
   QTemporaryDir tmp;

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
+#include "bench/measure.h"
 #include "platform/seams.h"
 #include "platform/system.h"
 #include "shell/config.h"
@@ -25,6 +28,29 @@ inline void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QStr
   if (text.startsWith(QLatin1String("QStandardPaths:"))) return;
   std::fprintf(stderr, "%s\n", qPrintable(text));
   if (type == QtFatalMsg) std::abort();
+}
+
+// What every benchmark through the windows starts with: its arguments, the
+// offscreen platform without its chatter, and the program's application
+// and font.
+struct WindowBench {
+  Args args;
+  QString folder;  // the databases folder, ending with a separator
+  QString name;    // the database's name
+  std::unique_ptr<Application> app;
+};
+
+// False when the arguments are wrong.
+inline bool startWindowBench(int& argc, char** argv, WindowBench* b) {
+  if (!parseArgs(argc, argv, &b->args)) return false;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietOffscreen);
+  b->app = std::make_unique<Application>(argc, argv);
+  b->app->setApplicationName(QStringLiteral("Verdanthelion"));
+  b->app->setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+  b->folder = withSeparator(QDir(QString::fromStdString(b->args.folder)).absolutePath());
+  b->name = QString::fromStdString(b->args.name);
+  return true;
 }
 
 // Templates, configuration file (English, `databaseDir`) and the registry

@@ -41,14 +41,10 @@ void run(const QString& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args args;
-  if (!parseArgs(argc, argv, &args)) return 2;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler(quietOffscreen);
-  Application app(argc, argv);
-  app.setFont(QFont("Liberation Sans", 9));
-  const QString folder = withSeparator(QDir(QString::fromStdString(args.folder)).absolutePath());
-  const QString name = QString::fromStdString(args.name);
+  WindowBench bench;
+  if (!startWindowBench(argc, argv, &bench)) return 2;
+  const QString& folder = bench.folder;
+  const QString& name = bench.name;
   try {
     // Scratch in the temporary folder: the databases folder is only read.
     QTemporaryDir tmp(QDir::tempPath() + "/vdl-site-bench-XXXXXX");
