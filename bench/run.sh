@@ -59,6 +59,14 @@ echo "| breeds    |     MB   |    backup |    zip -9 | ratio |   restore |  unzi
 echo "|-----------|----------|-----------|-----------|-------|-----------|-----------|-------|"
 printf '%s\n' "${backups[@]}"
 
+# One benchmark on every generated database, its figures without the
+# platform's chatter.
+on_every_size() {
+  for s in "${sizes[@]}"; do
+    "$build/bench/$1" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
+  done
+}
+
 # The breed views through the real windows, every size in one process so that
 # each figure's growth from one size to the next is printed beside it.
 echo
@@ -79,27 +87,21 @@ echo
 echo "Check for doubles through the toolbar beside plain SQLite comparing neighbours (ms; peak memory growth in MB)"
 echo "| breeds    | doubles |      check |     SQLite | ratio |   memory |"
 echo "|-----------|---------|------------|------------|-------|----------|"
-for s in "${sizes[@]}"; do
-  "$build/bench/vdl_bench_doubles" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
-done
+on_every_size vdl_bench_doubles
 
 # Searches through the <SEEK> tab, on each database as it stands.
 echo
 echo "Searches through the search tab (first rows painted, count shown) beside plain SQLite stepping through the same statement's rows (ms; peak memory growth in MB)"
 echo "| breeds    | search                 |     hits |    search |    SQLite | ratio |   memory |"
 echo "|-----------|------------------------|----------|-----------|-----------|-------|----------|"
-for s in "${sizes[@]}"; do
-  "$build/bench/vdl_bench_search" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
-done
+on_every_size vdl_bench_search
 
 # The ancestor chart of the deepest pedigrees among spread breeds.
 echo
 echo "Ancestor chart through its window (ms, medians): walk of the 127 boxes, one paint, both (goal under 20 ms, flat in breeds), a re-rooting click to the repainted chart, beside the pedigree refresh of the same breed (ratio: walk+paint to refresh) and plain SQLite running the walk's lookups (ratio: walk to SQLite)"
 echo "| breeds    | boxes |    walk |   paint | walk+paint | re-root | refresh | ratio |  SQLite | ratio |"
 echo "|-----------|-------|---------|---------|------------|---------|---------|-------|---------|-------|"
-for s in "${sizes[@]}"; do
-  "$build/bench/vdl_bench_chart" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
-done
+on_every_size vdl_bench_chart
 
 # The standard workbook, on a copy of the 100,000-breed database cut to the
 # 65,535 records a sheet holds.
@@ -119,15 +121,11 @@ echo
 echo "Web site through the toolbar beside cp -r of the site folder (ms; peak memory growth in MB)"
 echo "| breeds    |   files |       MB |       site |      cp -r | ratio |   memory |"
 echo "|-----------|---------|----------|------------|------------|-------|----------|"
-for s in "${sizes[@]}"; do
-  "$build/bench/vdl_bench_site" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
-done
+on_every_size vdl_bench_site
 
 # Relatedness on each database (goal: each under 50 ms).
 echo
 echo "Relatedness (ms, medians of five fresh runs): inbreeding of the deepest pedigree among the 200 youngest breeds, coancestry of the two deepest, descendants of the founder with most descendants among 40, the parent check from that founder"
 echo "| database  | gens. | ancestors |        F | F ms     | coancest.| ms       | descendants | ms       | check ms |"
 echo "|-----------|-------|-----------|----------|----------|----------|----------|-------------|----------|----------|"
-for s in "${sizes[@]}"; do
-  "$build/bench/vdl_bench_ancestry" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
-done
+on_every_size vdl_bench_ancestry
