@@ -38,8 +38,6 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
 // The walk on the table files themselves: the same lookups in the same
 // order, each statement prepared once. Returns the boxes filled.
 class PlainWalk {

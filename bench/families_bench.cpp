@@ -42,7 +42,8 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& why) {
+// Ends the run at once.
+[[noreturn]] void die(const QString& why) {
   std::fprintf(stderr, "%s\n", qPrintable(why));
   std::exit(1);
 }
@@ -51,18 +52,18 @@ void copyDatabase(const QString& from, const QString& to, const QString& name) {
   QDir().mkpath(to);
   for (const auto& e : databaseFileSet()) {
     const QString file = name + QLatin1String(e.suffix);
-    if (!QFile::copy(from + file, to + file)) fail("cannot copy " + from + file);
+    if (!QFile::copy(from + file, to + file)) die("cannot copy " + from + file);
   }
 }
 
 // Plain SQLite: the same rule as one statement, in one transaction.
 double plainCleaning(const QString& dir, const QString& name, int* removed) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) fail("sqlite");
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) die("sqlite");
   auto exec = [db](const QString& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK)
-      fail(QString::fromUtf8(err ? err : "sqlite error"));
+      die(QString::fromUtf8(err ? err : "sqlite error"));
   };
   for (const char* t : {"P", "F", "E"})
     exec(QStringLiteral("ATTACH DATABASE '%1%2_%3.db' AS %3").arg(dir, name, QLatin1String(t)));
@@ -97,10 +98,10 @@ int main(int argc, char** argv) {
   if (!startWindowBench(argc, argv, &bench)) return 2;
   const QString& folder = bench.folder;
   const QString& name = bench.name;
-  if (!QFile::exists(folder + name + ".vdl")) fail("no database " + folder + name);
+  if (!QFile::exists(folder + name + ".vdl")) die("no database " + folder + name);
 
   QTemporaryDir tmp;
-  if (!tmp.isValid()) fail("no temporary folder");
+  if (!tmp.isValid()) die("no temporary folder");
   const QString work = withSeparator(tmp.path() + "/db");
   const QString plain = withSeparator(tmp.path() + "/plain");
   copyDatabase(folder, work, name);
@@ -118,7 +119,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     seam::state().pickedPaths.push_back(work + name + ".vdl");
     Form1->ToolButton2->click();
-    if (!DatabaseIsOpen) fail("the database did not open");
+    if (!DatabaseIsOpen) die("the database did not open");
     families = DM->Table2->recordCount();
     shownMs = secondsOf([] {
                 Form1->PageControl1->setCurrentWidget(Form1->_families);
@@ -142,16 +143,16 @@ int main(int argc, char** argv) {
     });
     seam::state().answers.push_back(mbOK);
     cleanMs = secondsOf([] { Form1->familiesPage->BitBtn35->click(); }) * 1e3;
-    if (seam::state().messages.empty()) fail("no summary after the cleaning");
+    if (seam::state().messages.empty()) die("no summary after the cleaning");
     summary = seam::state().messages.back().text;
   } catch (const std::exception& e) {
-    fail(QString::fromUtf8(e.what()));
+    die(QString::fromUtf8(e.what()));
   }
   removed = families - DM->Table2->recordCount();
   int plainRemoved = 0;
   const double plainMs = plainCleaning(plain, name, &plainRemoved);
   if (plainRemoved != removed)
-    fail(QStringLiteral("the program removed %1 families, plain SQLite %2").arg(removed).arg(plainRemoved));
+    die(QStringLiteral("the program removed %1 families, plain SQLite %2").arg(removed).arg(plainRemoved));
 
   std::printf("\nFamilies tab of %s: %d families, %d unused\n", qPrintable(name), families, removed);
   std::printf("| %-36s | %10s | %8s |\n", "figure", "ms", "/SQL");

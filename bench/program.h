@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 #include "bench/measure.h"
 #include "platform/seams.h"
@@ -29,6 +30,10 @@ inline void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QStr
   std::fprintf(stderr, "%s\n", qPrintable(text));
   if (type == QtFatalMsg) std::abort();
 }
+
+// Ends a benchmark run: its main catches, says why and leaves its scratch
+// folder to be removed.
+[[noreturn]] inline void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
 
 // What every benchmark through the windows starts with: its arguments, the
 // offscreen platform without its chatter, and the program's application

@@ -33,8 +33,6 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
 struct Search {
   const char* what;
   std::vector<std::pair<const char*, const char*>> boxes;

@@ -30,8 +30,6 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
 QString quoted(const QString& path) { return "'" + QString(path).replace("'", "'\\''") + "'"; }
 
 void run(const QString& command) {

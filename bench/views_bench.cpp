@@ -64,7 +64,8 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& why) {
+// Ends the run at once.
+[[noreturn]] void die(const QString& why) {
   std::fprintf(stderr, "%s\n", qPrintable(why));
   std::exit(1);
 }
@@ -101,7 +102,7 @@ void checkNoMessages(const char* during) {
   if (s.messages.empty() && s.problems.empty()) return;
   for (const auto& m : s.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
   for (const auto& p : s.problems) std::fprintf(stderr, "problem: %s\n", qPrintable(p));
-  fail(QStringLiteral("unexpected message during %1").arg(QLatin1String(during)));
+  die(QStringLiteral("unexpected message during %1").arg(QLatin1String(during)));
 }
 
 // ------------------------------------------------------------ plain SQLite
@@ -111,7 +112,7 @@ class Plain {
   Plain(const QString& persons, const QString& families) {
     if (sqlite3_open_v2(QFile::encodeName(persons).constData(), &db_, SQLITE_OPEN_READONLY,
                         nullptr) != SQLITE_OK)
-      fail("cannot open " + persons);
+      die("cannot open " + persons);
     exec(("ATTACH DATABASE '" + families + "' AS f").toUtf8());
     // The same page cache as the engine gives each table file.
     exec("PRAGMA main.cache_size=-16384");
@@ -127,7 +128,7 @@ class Plain {
     QStringList terms = clause.mid(QStringLiteral("order by ").size()).split(", ");
     for (QString& t : terms) {
       const int n = t.section(' ', 0, 0).toInt();
-      if (n < 1 || n > columns_.size()) fail("clause " + clause);
+      if (n < 1 || n > columns_.size()) die("clause " + clause);
       t = '"' + columns_[n - 1] + '"' + (t.contains(' ') ? " " + t.section(' ', 1) : QString());
     }
     return "order by " + terms.join(", ");
@@ -198,12 +199,12 @@ class Plain {
   void exec(const QByteArray& sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK)
-      fail(QString::fromUtf8(err ? err : "sqlite error"));
+      die(QString::fromUtf8(err ? err : "sqlite error"));
   }
   sqlite3_stmt* prepare(const QByteArray& sql) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-      fail(QString::fromUtf8(sqlite3_errmsg(db_)) + ": " + QString::fromUtf8(sql));
+      die(QString::fromUtf8(sqlite3_errmsg(db_)) + ": " + QString::fromUtf8(sql));
     return st;
   }
   sqlite3* db_ = nullptr;
@@ -236,7 +237,7 @@ template <class W>
 W* control(const char* name) {
   W* w = Form1->findChild<W*>(name);
   if (!w) w = Form3 ? Form3->findChild<W*>(name) : nullptr;
-  if (!w) fail(QStringLiteral("no control %1").arg(QLatin1String(name)));
+  if (!w) die(QStringLiteral("no control %1").arg(QLatin1String(name)));
   return w;
 }
 
@@ -246,17 +247,17 @@ void showPage(QWidget* page) {
 }
 
 void selectBreed(int id) {
-  if (!DM->Query4->locate("Person_id", id, LocateOptions)) fail(QStringLiteral("no breed %1").arg(id));
+  if (!DM->Query4->locate("Person_id", id, LocateOptions)) die(QStringLiteral("no breed %1").arg(id));
   RefreshPedigree();
   pump();
-  if (CurrentPersonId != id) fail(QStringLiteral("breed %1 not selected").arg(id));
+  if (CurrentPersonId != id) die(QStringLiteral("breed %1 not selected").arg(id));
 }
 
 double openThroughToolbar(const QString& folder, const QString& name) {
   seam::state().pickedPaths.push_back(withSeparator(folder) + name + ".vdl");
   const double ms = msPainted([] { Form1->ToolButton2->click(); });
-  if (!DatabaseIsOpen || DatabaseName != name) fail("the database did not open: " + name);
-  if (!seam::state().pickedPaths.empty()) fail("the open did not ask for the file");
+  if (!DatabaseIsOpen || DatabaseName != name) die("the database did not open: " + name);
+  if (!seam::state().pickedPaths.empty()) die("the open did not ask for the file");
   checkNoMessages("the open");
   return ms;
 }
@@ -304,7 +305,7 @@ void clickTitle(const Ordering& o) {
   if (!inView()) {
     g->scrollTo(g->model()->index(std::max(0, DM->Query4->recNo()), o.column));
     pump();
-    if (!inView()) fail(QStringLiteral("title %1 of %2 out of view").arg(o.column).arg(o.grid));
+    if (!inView()) die(QStringLiteral("title %1 of %2 out of view").arg(o.column).arg(o.grid));
   }
   click(h->viewport(), o.button, QPoint(h->sectionViewportPosition(o.column) + 5, h->height() / 2));
 }
@@ -331,7 +332,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
               qPrintable(name), r.breeds, r.openMs, reps.quick, reps.list, reps.reorder);
 
   const std::vector<int> breeds = plain.breedsWithGrandparents();
-  if (breeds.empty()) fail("no breed with parents and grandparents in " + name);
+  if (breeds.empty()) die("no breed with parents and grandparents in " + name);
 
   // Pedigree refresh of the selected breed, on the PEDIGREE tab.
   showPage(Form1->_pedigree);
@@ -341,7 +342,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
     for (int id : breeds) {
       selectBreed(id);
       if (PaternalGrandfatherId < 1 || MaternalGrandmotherId < 1)
-        fail(QStringLiteral("breed %1 shows no grandparents").arg(id));
+        die(QStringLiteral("breed %1 shows no grandparents").arg(id));
       picked << QStringLiteral("%1 (%2, %3 offspring)").arg(id).arg(CurrentSex).arg(OffspringCount);
       for (int k = 0; k < reps.quick; ++k) {
         double paint = 0;
@@ -367,7 +368,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
         selectBreed(breeds[i]);
         const int parent = i % 2 ? PedigreeMotherId : PedigreeFatherId;
         jumps.push_back(msPainted([&] { Form1->pedigreePage->JumpTo(parent); }));
-        if (CurrentPersonId != parent) fail(QStringLiteral("the jump to %1 failed").arg(parent));
+        if (CurrentPersonId != parent) die(QStringLiteral("the jump to %1 failed").arg(parent));
       }
     add(r, "jump to a parent", "flat", 0, median(jumps));
 
@@ -379,7 +380,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
       pump();
       const int target = breeds[size_t(k) % breeds.size()];
       first.push_back(msPainted([&] { Form1->pedigreePage->JumpTo(target); }));
-      if (CurrentPersonId != target) fail(QStringLiteral("the jump to %1 failed").arg(target));
+      if (CurrentPersonId != target) die(QStringLiteral("the jump to %1 failed").arg(target));
     }
     add(r, "first jump after a reorder", "flat", 0, median(first));
   }
@@ -399,10 +400,10 @@ Report measure(const QString& folder, const QString& name, int asked) {
         engine.push_back(msPainted([&] { clickTitle(o); }));
         if (DM->Query4->sql().last() != o.clause || DM->Query4->recNo() != 0 ||
             CurrentPersonId != DM->Query4->fieldByName("Person_id").asInteger())
-          fail("the title click did not give " + o.clause);
+          die("the title click did not give " + o.clause);
         long long rows = 0;
         ref.push_back(secondsOf([&] { rows = plain.keysInOrder(named); }) * 1e3);
-        if (rows != r.breeds) fail("plain SQLite listed another number of rows");
+        if (rows != r.breeds) die("plain SQLite listed another number of rows");
       }
       const double e = median(engine), p = median(ref);
       std::printf("    %-7s %-26s %9.1f | %9.1f | %5.2f\n", o.grid, qPrintable(o.clause), e, p,
@@ -422,16 +423,16 @@ Report measure(const QString& folder, const QString& name, int asked) {
   // The pollen parent list of the breed window, opened by Modify on BREEDS.
   if (wanted("list")) {
     showPage(Form1->_persons);
-    if (!DM->Query4->locate("Person_id", breeds.front(), LocateOptions)) fail("breed gone");
+    if (!DM->Query4->locate("Person_id", breeds.front(), LocateOptions)) die("breed gone");
     pump();
     PersonsView->BitBtn2->click();
     pump();
-    if (!Form3->isVisible()) fail("Modify did not show the breed window");
+    if (!Form3->isVisible()) die("Modify did not show the breed window");
     QComboBox* list = Form3->ComboBox3;
     std::vector<double> drop, fill;
     for (int k = 0; k <= reps.list; ++k) {
       const double ms = msPainted([&] { list->showPopup(); });
-      if (list->count() < 2 || !list->view()->isVisible()) fail("the parent list did not drop down");
+      if (list->count() < 2 || !list->view()->isVisible()) die("the parent list did not drop down");
       list->hidePopup();
       pump();
       if (k > 0) drop.push_back(ms);  // the first builds the popup window
@@ -462,7 +463,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
           }));
         const QString at = list->view()->currentIndex().data().toString();
         if (list->currentText() != text || at.startsWith(text, Qt::CaseInsensitive) != there)
-          fail(QStringLiteral("typing %1 moved the list to %2").arg(text, at));
+          die(QStringLiteral("typing %1 moved the list to %2").arg(text, at));
         list->hidePopup();
         pump();
       }
@@ -490,12 +491,12 @@ Report measure(const QString& folder, const QString& name, int asked) {
       selectBreed(id);
       shown.push_back(msPainted([&] { Form1->PageControl1->setCurrentWidget(Form1->_multimedia); }));
       if (!page->Label111->text().endsWith(QStringLiteral("= %1)").arg(id)))
-        fail(QStringLiteral("the multimedia tab does not name breed %1").arg(id));
+        die(QStringLiteral("the multimedia tab does not name breed %1").arg(id));
       all.push_back(msPainted([&] { page->RadioGroup2->item(1)->click(); }));
       // A link of any breed, which becomes the selected breed.
       DBGrid* g = page->DBGrid3;
       const int rows = g->model()->rowCount();
-      if (rows == 0) fail("no multimedia link in " + name);
+      if (rows == 0) die("no multimedia link in " + name);
       const int row = (k * 37) % std::min(rows, 30);
       g->scrollTo(g->model()->index(row, 2));
       pump();
@@ -503,7 +504,7 @@ Report measure(const QString& folder, const QString& name, int asked) {
         click(g->viewport(), Qt::LeftButton, g->visualRect(g->model()->index(row, 2)).center());
       }));
       if (CurrentPersonId != DM->Table4->fieldByName("Person_id").asInteger())
-        fail("a click on a link did not select its breed");
+        die("a click on a link did not select its breed");
       back.push_back(msPainted([&] { page->RadioGroup2->item(0)->click(); }));
     }
     add(r, "multimedia tab shown", "< 50 ms", 50, median(shown));
@@ -547,10 +548,10 @@ int main(int argc, char** argv) {
   app.setFont(QFont("Liberation Sans", 9));
   for (const QString& n : names)
     if (!QFile::exists(withSeparator(folder) + n + ".vdl"))
-      fail("no database " + withSeparator(folder) + n);
+      die("no database " + withSeparator(folder) + n);
 
   QTemporaryDir tmp;
-  if (!tmp.isValid()) fail("no temporary folder");
+  if (!tmp.isValid()) die("no temporary folder");
   installProgram(tmp.path(), folder);
   // Message boxes and file dialogs answered by the seam; nothing waits on screen.
   seam::state().reset();
@@ -564,7 +565,7 @@ int main(int argc, char** argv) {
     checkNoMessages("the start");
     for (const QString& n : names) reports.push_back(measure(folder, n, reps));
   } catch (const std::exception& e) {
-    fail(QString::fromUtf8(e.what()));
+    die(QString::fromUtf8(e.what()));
   }
 
   // Summary: one row per figure; per size its median and, where there is a

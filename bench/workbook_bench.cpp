@@ -32,8 +32,6 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }
-
 // Copies a database as `to` and keeps at most 65,535 records in each table.
 void copyCut(const QString& from, const QString& name, const QString& dir, const QString& to) {
   for (const auto& e : databaseFileSet())
