@@ -24,10 +24,7 @@ class Databases : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    installWithDatabaseDirectory();
-    ScriptedDialogs quiet;
-    createForms();
-    Form1->show();
+    showInstalledMainWindow();
   }
   void click(const char* tool) {
     QTest::mouseClick(Form1->findChild<QToolButton*>(tool), Qt::LeftButton);

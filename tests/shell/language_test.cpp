@@ -293,10 +293,7 @@ class Language_ : public ProgramDir {
  protected:
   void SetUp() override {
     ProgramDir::SetUp();
-    installWithDatabaseDirectory();
-    ScriptedDialogs quiet;
-    createForms();
-    Form1->show();
+    showInstalledMainWindow();
   }
 
   // Every expected text, the vocabulary's included, for the grids and

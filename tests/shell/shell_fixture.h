@@ -76,6 +76,14 @@ class ProgramDir : public ::testing::Test {
   }
 
   void createForms() { CreateForms(); }
+
+  // The installed program's main window on screen, no database open.
+  void showInstalledMainWindow() {
+    installWithDatabaseDirectory();
+    ScriptedDialogs quiet;
+    createForms();
+    Form1->show();
+  }
   static void destroyForms() {
     delete Form10;
     Form10 = nullptr;
