@@ -88,27 +88,6 @@ struct Ancestry::Impl {
   }
 };
 
-namespace {
-// Many lookups in one read transaction: otherwise each statement takes and
-// drops the file locks and looks for a journal on its own, which costs more
-// than the lookup. Inside a transaction already, it does nothing.
-class ReadTogether {
- public:
-  explicit ReadTogether(sqlite3* db)
-      : db_(db), began_(sqlite3_get_autocommit(db) != 0 &&
-                        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
-  ~ReadTogether() {
-    if (began_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  }
-  ReadTogether(const ReadTogether&) = delete;
-  ReadTogether& operator=(const ReadTogether&) = delete;
-
- private:
-  sqlite3* db_;
-  bool began_;
-};
-}  // namespace
-
 Ancestry::Ancestry(const QString& databaseDir) : d_(std::make_unique<Impl>(databaseDir)) {}
 Ancestry::~Ancestry() = default;
 
@@ -141,7 +120,7 @@ QString Ancestry::nameOf(int id) {
 }
 
 std::vector<int> Ancestry::ancestorsOf(int id) {
-  ReadTogether together(d_->eng.db());
+  Engine::ReadTogether together(d_->eng);
   std::vector<int> out;
   std::unordered_set<int> seen;
   std::deque<int> queue{id};
@@ -161,7 +140,7 @@ std::vector<int> Ancestry::ancestorsOf(int id) {
 std::vector<int> Ancestry::descendantsOf(int id) {
   std::vector<int> out;
   if (id <= 0) return out;
-  ReadTogether together(d_->eng.db());
+  Engine::ReadTogether together(d_->eng);
   std::unordered_set<int> seen;
   std::deque<int> queue{id};
   Statement& st = *d_->children;
@@ -183,7 +162,7 @@ std::vector<int> Ancestry::descendantsOf(int id) {
 
 std::vector<int> Ancestry::pathDown(int ancestor, int id) {
   if (ancestor <= 0 || id <= 0) return {};
-  ReadTogether together(d_->eng.db());
+  Engine::ReadTogether together(d_->eng);
   // Upwards from `id`, each ancestor remembering the breed it was reached
   // from, until `ancestor` turns up.
   std::unordered_map<int, int> child;
@@ -352,7 +331,7 @@ int Ancestry::generationsOf(int id) {
 Ancestry::Inbreeding Ancestry::inbreedingOf(int id) {
   Inbreeding r;
   if (id <= 0) return r;
-  ReadTogether together(d_->eng.db());
+  Engine::ReadTogether together(d_->eng);
   prepare({id});
   r.f = dense_[size_t(denseIndex_.at(id))].f;
   r.generations = generationsOf(id);
@@ -361,7 +340,7 @@ Ancestry::Inbreeding Ancestry::inbreedingOf(int id) {
 
 double Ancestry::coancestry(int a, int b) {
   if (a <= 0 || b <= 0) return 0;
-  ReadTogether together(d_->eng.db());
+  Engine::ReadTogether together(d_->eng);
   prepare({a, b});
   return kinship(a, b);
 }

@@ -358,6 +358,15 @@ void Engine::exec(const QString& sql) {
   }
 }
 
+Engine::ReadTogether::ReadTogether(Engine& engine)
+    : db_(engine.db_),
+      began_(sqlite3_get_autocommit(db_) != 0 &&
+             sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+
+Engine::ReadTogether::~ReadTogether() {
+  if (began_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 namespace {
 // A file replaced under the same name (restore, destroy then create) must not
 // be served from a stale attachment.

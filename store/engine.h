@@ -85,6 +85,24 @@ class Engine {
   QString tableIn(const QString& alias);
 
   void exec(const QString& sql);
+
+  // Many reads in one read transaction, for walks of thousands of lookups:
+  // otherwise each statement takes and drops the file locks and looks for a
+  // journal on its own, which costs more than the lookup. Inside any
+  // transaction it does nothing. For reads only: a transaction() begun
+  // inside it fails at its BEGIN, before writing anything.
+  class ReadTogether {
+   public:
+    explicit ReadTogether(Engine& engine);
+    ~ReadTogether();
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+   private:
+    sqlite3* db_;
+    bool began_;
+  };
+
   // Runs `fn` inside a transaction; rolls back when it throws.
   // Nested calls join the outer transaction.
   template <class Fn>
