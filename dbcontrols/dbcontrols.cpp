@@ -127,11 +127,10 @@ class ReadOnlyFieldReader : public QAccessibleWidget {
   }
 };
 
-// Plain labels that show a value say so with the property readsAsField.
-QAccessibleInterface* readOnlyFieldReader(const QString& className, QObject* object) {
+// Labels that show a value say so with the property readsAsField.
+QAccessibleInterface* readOnlyFieldReader(const QString&, QObject* object) {
   auto* label = qobject_cast<QLabel*>(object);
-  if (label && (className == QLatin1String("vdl::DBText") || label->property("readsAsField").toBool()))
-    return new ReadOnlyFieldReader(label);
+  if (label && label->property("readsAsField").toBool()) return new ReadOnlyFieldReader(label);
   return nullptr;
 }
 
@@ -141,6 +140,7 @@ Q_CONSTRUCTOR_FUNCTION(installReadOnlyFieldReader)
 
 DBText::DBText(const QString& name, QWidget* parent) : QLabel(parent) {
   setObjectName(name);
+  setProperty("readsAsField", true);
   connect(&link_, &FieldLink::changed, this, &DBText::refresh);
 }
 
