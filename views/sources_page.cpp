@@ -145,10 +145,10 @@ SourcesPage::SourcesPage(QWidget* parent) : QWidget(parent) {
   // An edit in progress ends with the database: nothing is written to it.
   connect(&notifier(), &Notifier::databaseClosing, this, [this] {
     if (sourcesOpen()) DM->Table5->cancel();
-    setBrowsing();
+    setEditing(false);
   });
 
-  setBrowsing();
+  setEditing(false);
   setEditButtonsEnabled(false);
   applyLanguage();
 }
@@ -174,43 +174,32 @@ void SourcesPage::setEditButtonsEnabled(bool on) {
   for (QPushButton* b : {BitBtn16, BitBtn17, BitBtn18}) b->setEnabled(on && !editing_);
 }
 
-void SourcesPage::setBrowsing() {
-  editing_ = false;
+void SourcesPage::setEditing(bool on) {
+  editing_ = on;
   for (QWidget* w : std::initializer_list<QWidget*>{DBText11, DBText12, DBText13, DBText14,
                                                     DBText15, DBText16})
-    w->show();
+    w->setVisible(!on);
   for (QWidget* w : std::initializer_list<QWidget*>{DBEdit9, DBEdit10, DBEdit11, DBEdit12,
                                                     DBEdit13, DBEdit14, BitBtn30, BitBtn31})
-    w->hide();
-  setEditButtonsEnabled(DatabaseIsOpen);
-}
-
-void SourcesPage::setEditing() {
-  editing_ = true;
-  for (QWidget* w : std::initializer_list<QWidget*>{DBText11, DBText12, DBText13, DBText14,
-                                                    DBText15, DBText16})
-    w->hide();
-  for (QWidget* w : std::initializer_list<QWidget*>{DBEdit9, DBEdit10, DBEdit11, DBEdit12,
-                                                    DBEdit13, DBEdit14, BitBtn30, BitBtn31})
-    w->show();
-  setEditButtonsEnabled(false);
+    w->setVisible(on);
+  setEditButtonsEnabled(DatabaseIsOpen);  // none while editing
 }
 
 void SourcesPage::TabShow() {
   if (!sourcesOpen()) return;
   // Every source is listed.
   DM->Table5->setFiltered(false);
-  if (!editing_) setBrowsing();
+  if (!editing_) setEditing(false);
 }
 
 void SourcesPage::BitBtn16Click() {
   if (!sourcesOpen()) return;
-  setEditing();
+  setEditing(true);
 }
 
 void SourcesPage::BitBtn18Click() {
   if (!sourcesOpen()) return;
-  setEditing();
+  setEditing(true);
   InsertSource(*DM);
   processMessages();
 }
@@ -221,12 +210,12 @@ void SourcesPage::BitBtn30Click() {
   if (t->state() == DataSetState::Browse && !t->isEmpty()) t->edit();
   // A failed write goes to the error display; the page stays in editing.
   t->post();
-  setBrowsing();
+  setEditing(false);
 }
 
 void SourcesPage::BitBtn31Click() {
   if (sourcesOpen()) DM->Table5->cancel();
-  setBrowsing();
+  setEditing(false);
 }
 
 void SourcesPage::BitBtn17Click() {
@@ -240,7 +229,7 @@ void SourcesPage::BitBtn17Click() {
       mbYes | mbCancel);
   if (answer != mbYes) return;
   DM->Table5->deleteRecord();
-  setBrowsing();
+  setEditing(false);
 }
 
 }  // namespace vdl

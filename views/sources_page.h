@@ -46,8 +46,8 @@ class SourcesPage : public QWidget {
   void BitBtn17Click();  // Delete
 
  private:
-  void setBrowsing();
-  void setEditing();
+  // The boxes of a source being typed, or its values shown read-only.
+  void setEditing(bool on);
   bool editing_ = false;
 };
 
