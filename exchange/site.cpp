@@ -1,7 +1,6 @@
 #include "exchange/site.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -88,19 +87,17 @@ QStringList stageFixedFiles(const QString& site, const QString& aside) {
 
 class Progress {
  public:
-  explicit Progress(QLineEdit* counter) : counter_(counter) { sincePaint_.start(); }
-  // Shows the rows done; showing every one of many thousand rows would cost
-  // more than writing them, many times a second keeps the counter moving.
+  explicit Progress(QLineEdit* counter) : counter_(counter) {}
+  // Shows the rows done, every few dozen milliseconds and at the end.
   void row(int done, bool last = false) {
-    if (!last && sincePaint_.elapsed() < 40) return;
+    if (!pump_.due(last)) return;
     if (counter_) counter_->setText(QString::number(done));
     processMessages();
-    sincePaint_.restart();
   }
 
  private:
   QLineEdit* counter_;
-  QElapsedTimer sincePaint_;
+  MessagePump pump_;
 };
 
 void openQuery(Query* q, const QStringList& lines) {

@@ -112,22 +112,6 @@ QString tr(const char* english, const char* french) {
 
 PedigreePage& page() { return *PedigreeView; }
 
-// Repaints and lets the abort button be pressed, at most every 40 ms: a
-// pump for each of 65,535 rows would cost more than the rows.
-class Pump {
- public:
-  Pump() { clock_.start(); }
-  void operator()(bool now = false) {
-    if (now || clock_.elapsed() >= 40) {
-      processMessages();
-      clock_.restart();
-    }
-  }
-
- private:
-  QElapsedTimer clock_;
-};
-
 // The bar rises one step per whole percent of the sheet.
 class Percent {
  public:
@@ -135,7 +119,7 @@ class Percent {
     last_ = 0;
     page().ProgressBar1->setValue(0);
   }
-  void reached(qint64 done, qint64 of, Pump& pump) {
+  void reached(qint64 done, qint64 of, MessagePump& pump) {
     if (of <= 0) return;
     const int p = int(done * 100 / of);
     if (p > last_) {
@@ -288,7 +272,7 @@ void ExportWorkbook(const ExchangeWindow& window) {
   p.Edit13->show();
   p.Label7->raise();
   p.Edit13->raise();
-  Pump pump;
+  MessagePump pump;
   pump(true);
 
   WorkbookWriter book;
@@ -429,7 +413,8 @@ int identifier(const QString& text) {
 // Stores the rows of one sheet, in transactions of a few hundred rows.
 // Returns false when the user aborted; throws with the sheet and row named
 // when a row cannot be stored, the rows before it kept.
-bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name, Pump& pump) {
+bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name,
+                 MessagePump& pump) {
   const SheetLayout& layout = s.layout;
   PedigreePage& p = page();
   if (s.counter) *s.counter = 0;
@@ -620,7 +605,7 @@ void ImportWorkbook(const ExchangeWindow& window) {
       {kRepositories, &repositories, p.Edit13, "Importing repositories from ",
        "Importation des repositories du fichier EXCEL  "},
   };
-  Pump pump;
+  MessagePump pump;
   try {
     for (const ImportSheet& s : sheets) {
       if (s.layout.position > book->sheetCount())

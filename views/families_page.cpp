@@ -1,6 +1,5 @@
 #include "views/families_page.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -240,16 +239,12 @@ void FamiliesPage::BitBtn35Click() {
       DBGrid15->setDataSource(DM->DataSource8);
     });
     InputBlocker quiet;
-    QElapsedTimer sincePaint;
-    sincePaint.start();
+    MessagePump pump;
     done = CleanUnusedFamilies(*DM, [&](int examined, int removed) {
-      // Showing the counters after every one of many thousand families would
-      // cost more than the pass; many times a second keeps them moving.
-      if (sincePaint.elapsed() < 40) return;
+      if (!pump.due()) return;
       Edit2->setText(QString::number(examined));
       Edit6->setText(QString::number(removed));
       processMessages();
-      sincePaint.restart();
     });
     Edit2->setText(QString::number(done.examined));
     Edit6->setText(QString::number(done.removed));
