@@ -175,10 +175,7 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   // What was read of the pedigree goes when a breed is written or the
   // database closes.
   connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
-  connect(&notifier(), &Notifier::databaseClosing, this, [this] {
-    ancestry_.reset();
-    inbreedingId_ = 0;
-  });
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] { ancestry_.reset(); });
 
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
@@ -329,7 +326,8 @@ void PedigreePage::bindData() {
 
 void PedigreePage::applyLanguage() {
   applyTexts(this, pedigreeTexts());
-  if (inbreedingId_ > 0) showInbreeding(inbreedingId_);
+  // The line of the breed shown, in the new language.
+  if (!LabelInbreeding->text().isEmpty()) showInbreeding(CurrentPersonId);
 }
 
 QColor SexColour(const QString& sex) {
@@ -454,7 +452,6 @@ QString InbreedingText(double f, int generations) {
 void PedigreePage::showInbreeding(int id) {
   LabelInbreeding->clear();
   LabelLoop->clear();
-  inbreedingId_ = id;
   if (id <= 0) return;
   try {
     if (!ancestry_) ancestry_ = std::make_unique<Ancestry>(DM->Query4->databaseName());
@@ -471,7 +468,6 @@ void PedigreePage::showInbreeding(int id) {
 }
 
 void PedigreePage::clearPedigree() {
-  inbreedingId_ = 0;
   LabelInbreeding->clear();
   LabelLoop->clear();
   for (QLabel* l : {static_cast<QLabel*>(Label25), Label26, Label27, static_cast<QLabel*>(Label28),

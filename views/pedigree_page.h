@@ -94,7 +94,6 @@ class PedigreePage : public QWidget {
   // refresh to the next until a breed is written or the database closes:
   // moving through a family reads each ancestor once.
   std::unique_ptr<Ancestry> ancestry_;
-  int inbreedingId_ = 0;  // whose inbreeding line shows, to redo it in another language
   QPixmap picture_;
 };
 
