@@ -183,16 +183,9 @@ QString cellText(sqlite3_stmt* st, int i, Kind kind) {
 int countOf(const QString& table) {
   Engine& eng = Engine::instance();
   const auto r = eng.resolve("select count(*) from " + sqlName(table), DM->Query1->databaseName());
-  int n = 0;
-  try {
-    Statement st(eng.db(), r.sql);
-    if (st.step()) n = int(st.columnInt64(0));
-  } catch (...) {
-    eng.release(r.aliases);
-    throw;
-  }
-  eng.release(r.aliases);
-  return n;
+  const Engine::Hold hold(eng, r);
+  Statement st(eng.db(), r.sql);
+  return st.step() ? int(st.columnInt64(0)) : 0;
 }
 
 }  // namespace
@@ -308,7 +301,8 @@ void ExportWorkbook(const ExchangeWindow& window) {
                       DM->Query1->databaseName());
       bool aborted = false;
       int m = 0;
-      try {
+      {
+        const Engine::Hold hold(eng, select);
         Statement st(eng.db(), select.sql);
         for (; !aborted && st.step(); ++m) {
           for (int c = 0; c < int(cols.size()); ++c) {
@@ -325,11 +319,7 @@ void ExportWorkbook(const ExchangeWindow& window) {
           percent.reached(m, counts[n], pump);
           aborted = ExportAbortRequested;
         }
-      } catch (...) {
-        eng.release(select.aliases);
-        throw;
       }
-      eng.release(select.aliases);
       p.Edit13->setText(QString::number(m));
       if (aborted) {
         restoreAfterExport(window);
@@ -441,7 +431,8 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
   QString failure;
   int row = 2;
   QElapsedTimer batch;
-  try {
+  {
+    const Engine::Hold hold(eng, insert);
     while (row < end && !aborted && failure.isEmpty()) {
       // A commit every half second: each costs a flush to the disk, and a
       // crash still leaves whole rows only.
@@ -473,11 +464,7 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
         }
       });
     }
-  } catch (...) {
-    eng.release(insert.aliases);
-    throw;
   }
-  eng.release(insert.aliases);
   if (s.counter) s.box->setText(QString::number(*s.counter));
   if (!failure.isEmpty())
     throw WorkbookError(

@@ -29,7 +29,8 @@ void CheckForDoubles() {
       "select Person_id, Surname, Given from " + sqlName(PersonsTableName) +
           " order by 2, 3, rowid",
       q->databaseName());
-  try {
+  {
+    const Engine::Hold hold(eng, pass);
     Statement st(eng.db(), pass.sql);
     QString id, surname, given;
     for (bool first = true; st.step(); first = false) {
@@ -47,11 +48,7 @@ void CheckForDoubles() {
       surname = thisSurname;
       given = thisGiven;
     }
-  } catch (...) {
-    eng.release(pass.aliases);
-    throw;
   }
-  eng.release(pass.aliases);
   q->last();
 }
 

@@ -736,30 +736,20 @@ void Query::bindParams(Statement& st) const {
 void Query::prepare() {
   auto& eng = Engine::instance();
   auto resolved = eng.resolve(sql_.join('\n'), dir_);
-  try {
-    Statement st(eng.db(), resolved.sql);
-  } catch (...) {
-    eng.release(resolved.aliases);
-    throw;
-  }
-  eng.release(resolved.aliases);
+  const Engine::Hold hold(eng, resolved);
+  Statement st(eng.db(), resolved.sql);
 }
 
 void Query::execSql() {
   auto& eng = Engine::instance();
   auto resolved = eng.resolve(sql_.join('\n'), dir_);
-  try {
-    eng.transaction([&] {
-      Statement st(eng.db(), resolved.sql);
-      bindParams(st);
-      while (st.step()) {
-      }
-    });
-  } catch (...) {
-    eng.release(resolved.aliases);
-    throw;
-  }
-  eng.release(resolved.aliases);
+  const Engine::Hold hold(eng, resolved);
+  eng.transaction([&] {
+    Statement st(eng.db(), resolved.sql);
+    bindParams(st);
+    while (st.step()) {
+    }
+  });
 }
 
 void Query::openCursor() {
@@ -914,23 +904,18 @@ void UpdateSQL::applyValues(Kind kind, const std::vector<QVariant>& values,
   const QStringList& lines = kind == Modify ? modify_ : kind == Insert ? insert_ : delete_;
   auto& eng = Engine::instance();
   auto resolved = eng.resolve(lines.join('\n'), query_->databaseName());
-  try {
-    Statement st(eng.db(), resolved.sql);
-    for (int i = 1; i <= st.parameterCount(); ++i) {
-      QString n = st.parameterName(i);
-      const bool old = n.startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive);
-      if (old) n = n.mid(4);
-      const int col = query_->fieldIndex(n);
-      if (col < 0) throw EngineError(QStringLiteral("UpdateSQL: unknown parameter %1").arg(n));
-      const auto& src = old ? oldValues : values;
-      st.bind(i, col < int(src.size()) ? src[col] : QVariant());
-    }
-    st.step();
-  } catch (...) {
-    eng.release(resolved.aliases);
-    throw;
+  const Engine::Hold hold(eng, resolved);
+  Statement st(eng.db(), resolved.sql);
+  for (int i = 1; i <= st.parameterCount(); ++i) {
+    QString n = st.parameterName(i);
+    const bool old = n.startsWith(QStringLiteral("OLD_"), Qt::CaseInsensitive);
+    if (old) n = n.mid(4);
+    const int col = query_->fieldIndex(n);
+    if (col < 0) throw EngineError(QStringLiteral("UpdateSQL: unknown parameter %1").arg(n));
+    const auto& src = old ? oldValues : values;
+    st.bind(i, col < int(src.size()) ? src[col] : QVariant());
   }
-  eng.release(resolved.aliases);
+  st.step();
 }
 
 // --------------------------------------------------------------- DataSource

@@ -79,6 +79,21 @@ class Engine {
   Resolved resolve(const QString& sql, const QString& dir);
   void release(const std::vector<QString>& aliases);
 
+  // Releases a resolved statement's files when it goes out of scope, however
+  // the scope ends. Declared before the statements that use the files, so
+  // that they are finished first.
+  class Hold {
+   public:
+    Hold(Engine& engine, const Resolved& resolved) : engine_(engine), aliases_(resolved.aliases) {}
+    ~Hold() { engine_.release(aliases_); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    Engine& engine_;
+    std::vector<QString> aliases_;
+  };
+
   // Attaches `file` and returns its schema alias; counted until released.
   QString attach(const QString& file);
   // Name of the single table that an attached file holds.

@@ -71,14 +71,9 @@ template <class Fn>
 void ParentListModel::query(const QString& sql, Fn&& fn) const {
   Engine& eng = Engine::instance();
   const Engine::Resolved r = eng.resolve(sql, dir_);
-  try {
-    Statement st(eng.db(), r.sql);
-    fn(st);
-  } catch (...) {
-    eng.release(r.aliases);
-    throw;
-  }
-  eng.release(r.aliases);
+  const Engine::Hold hold(eng, r);
+  Statement st(eng.db(), r.sql);
+  fn(st);
 }
 
 template <class Fn>
