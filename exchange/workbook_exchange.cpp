@@ -154,6 +154,16 @@ struct ExportSheet {
   const char* name;
 };
 
+// While the export runs, nothing else moves the data it reads.
+void lockForExport(const ExchangeWindow& window, bool locked) {
+  PedigreePage& p = page();
+  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
+                     static_cast<QWidget*>(p.Panel1)})
+    w->setEnabled(!locked);
+  if (Form7) Form7->SG1->setEnabled(!locked);
+  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(!locked);
+}
+
 void restoreAfterExport(const ExchangeWindow& window) {
   PedigreePage& p = page();
   p.ProgressBar1->hide();
@@ -161,11 +171,7 @@ void restoreAfterExport(const ExchangeWindow& window) {
   p.Label7->hide();
   p.Edit13->hide();
   p.BitBtn34->hide();
-  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
-                     static_cast<QWidget*>(p.Panel1)})
-    w->setEnabled(true);
-  if (Form7) Form7->SG1->setEnabled(true);
-  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(true);
+  lockForExport(window, false);
 }
 
 // A stored value as its cell's text: identifiers as whole numbers (0 for
@@ -255,11 +261,7 @@ void ExportWorkbook(const ExchangeWindow& window) {
   p.BitBtn34->show();
   p.Label15->show();
   if (window.showPedigreePage) window.showPedigreePage();
-  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
-                     static_cast<QWidget*>(p.Panel1)})
-    w->setEnabled(false);
-  if (Form7) Form7->SG1->setEnabled(false);
-  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(false);
+  lockForExport(window, true);
   p.Label7->setText(tr("Repositories exported", "Conservatoires exportés"));
   p.Label7->show();
   p.Edit13->show();
@@ -406,7 +408,6 @@ int identifier(const QString& text) {
 bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name,
                  MessagePump& pump) {
   const SheetLayout& layout = s.layout;
-  PedigreePage& p = page();
   if (s.counter) *s.counter = 0;
 
   int end = 1;  // 1-based row of the first empty A cell
@@ -477,7 +478,6 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
               .arg(row)
               .arg(QLatin1String(kStandardSheets[layout.position - 1]), failure))
             .toStdString());
-  (void)p;
   return !aborted;
 }
 
@@ -593,6 +593,7 @@ void ImportWorkbook(const ExchangeWindow& window) {
        "Importation des repositories du fichier EXCEL  "},
   };
   MessagePump pump;
+  QString failure;
   try {
     for (const ImportSheet& s : sheets) {
       if (s.layout.position > book->sheetCount())
@@ -620,25 +621,20 @@ void ImportWorkbook(const ExchangeWindow& window) {
       }
     }
   } catch (const WorkbookError& e) {
-    // Already worded for the breeder, in the language in force.
-    hideProgress();
-    p.Label15->setText(QString());
-    messageBox(MsgKind::Error, QString::fromStdString(e.what()), mbOK);
-    return;
+    failure = QString::fromStdString(e.what());  // already worded for the breeder
   } catch (const std::exception& e) {
-    hideProgress();
-    p.Label15->setText(QString());
-    messageBox(MsgKind::Error,
-               L("The import stopped on an error; the rows imported before it are kept.\n\n",
-                 "L'importation s'est arrêtée sur une erreur ; les lignes importées avant sont "
-                 "gardées.\n\n") +
-                   QString::fromUtf8(e.what()),
-               mbOK);
-    return;
+    failure = L("The import stopped on an error; the rows imported before it are kept.\n\n",
+                "L'importation s'est arrêtée sur une erreur ; les lignes importées avant sont "
+                "gardées.\n\n") +
+              QString::fromUtf8(e.what());
   }
 
   hideProgress();
   p.Label15->setText(QString());
+  if (!failure.isEmpty()) {
+    messageBox(MsgKind::Error, failure, mbOK);
+    return;
+  }
   messageBox(MsgKind::Information,
              L(QStringLiteral("The EXCEL file\n%1\nhas been imported successfully.\n\nIt made "
                               "reference to : \n- %2 families,\n- %3 breeds,\n- %4 events,\n- %5 "
