@@ -139,13 +139,11 @@ class SharedStrings {
   QByteArray records(int streamOffset) const {
     QByteArray out;
     QByteArray rec;  // data of the record being filled
-    int recStart = 0;  // where its header starts in `out`
     bool first = true;
     const int bucket = std::max<int>(8, int((strings_.size() + 127) / 128));
     QByteArray ext;
     put16(ext, uint16_t(bucket));
     auto flush = [&]() {
-      recStart = int(out.size());
       record(out, first ? 0x00FC : 0x003C, rec);
       first = false;
       rec.clear();
@@ -182,7 +180,6 @@ class SharedStrings {
       }
     }
     flush();
-    (void)recStart;
     record(out, 0x00FF, ext);
     return out;
   }

@@ -129,7 +129,6 @@ void printOnChosen(const QString& title, Draw draw) {
 void DrawBreedSheet(Printer& printer, TDM& dm) {
   Query* breed = dm.Query4;
   printer.beginDoc();
-  Canvas& c = printer.canvas();
   Flow flow(printer);
 
   // Values first: the parents' lookups reuse a query of their own.
@@ -200,7 +199,6 @@ void DrawBreedSheet(Printer& printer, TDM& dm) {
   }
   u += kRow * (linkRows + 1) + 120;
   flow.thickLine(u);
-  (void)c;
   printer.endDoc();
 }
 
