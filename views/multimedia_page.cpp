@@ -19,31 +19,22 @@
 #include "store/session.h"
 #include "views/breed_text.h"
 #include "views/pedigree_page.h"
+#include "views/vocabulary.h"
 
 namespace vdl {
 
 namespace {
 
-struct ColumnText {
-  const char* field;
-  int width;
-  const char* english;
-  const char* french;
-};
-
-const ColumnText kColumns[] = {{"Person_id", 64, "Breed id", "Id personne"},
-                               {"Form", 64, "Form", "Type"},
-                               {"File_name", 219, "File name", "Fichier"},
-                               {"Title", 258, "Title", "Titre"},
-                               {"Note", 325, "Note", "Note"}};
+// The link grid's columns and widths; their titles are the record layout's.
+const std::pair<const char*, int> kColumns[] = {
+    {"Person_id", 64}, {"Form", 64}, {"File_name", 219}, {"Title", 258}, {"Note", 325}};
 
 // The fixed texts of the tab.
 const TextTable& multimediaTexts() {
   static const TextTable table = [] {
     using R = TextRole;
     TextTable t;
-    for (const ColumnText& c : kColumns)
-      t.push_back({"DBGrid3", R::ColumnTitle, c.english, c.french, c.field});
+    addColumnTitles(t, "DBGrid3", Multimedia);
     t.insert(t.end(), {
         {"RadioGroup2", R::Item, "Show multimedia only for selected breed",
          "Multimédia pour la personne séléctionnée seulement", "0"},
@@ -187,8 +178,8 @@ MultimediaPage::MultimediaPage(QWidget* parent) : QWidget(parent) {
   DBGrid3 = new DBGrid("DBGrid3", this);
   DBGrid3->setGeometry(4, 60, 993, 300);
   std::vector<GridColumn> cols;
-  for (const ColumnText& c : kColumns)
-    cols.push_back({QLatin1String(c.field), QString::fromUtf8(c.english), c.width, true, {}});
+  for (const auto& [field, width] : kColumns)
+    cols.push_back({QLatin1String(field), ColumnTitle(Multimedia, QLatin1String(field)), width, true, {}});
   DBGrid3->setColumns(cols);
   DBGrid3->setGridReadOnly(true);
   DBGrid3->horizontalHeader()->setSectionsMovable(false);
