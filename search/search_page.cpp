@@ -208,11 +208,9 @@ SeekPage::SeekPage(QWidget* parent) : QWidget(parent) {
     echo_[i] = echoLabel(this, a.echo, column, row);
   }
   // Enter in any box launches the search, as the search button does.
-  for (QLineEdit* e : Edit_)
-    connect(e, &QLineEdit::returnPressed, this, guarded([this] {
-              if (BitBtn5->isEnabled()) BitBtn5Click();
-            }));
-  for (QLineEdit* e : {Edit_0_a, Edit_0_b, Edit_16_a, Edit_16_b})
+  std::vector<QLineEdit*> boxes(std::begin(Edit_), std::end(Edit_));
+  boxes.insert(boxes.end(), {Edit_0_a, Edit_0_b, Edit_16_a, Edit_16_b});
+  for (QLineEdit* e : boxes)
     connect(e, &QLineEdit::returnPressed, this, guarded([this] {
               if (BitBtn5->isEnabled()) BitBtn5Click();
             }));
@@ -304,15 +302,7 @@ void SeekPage::BitBtn5Click() {
 
   // The column standing third orders the hits; the user may have dragged
   // another one there.
-  QHeaderView* header = DBGrid1->horizontalHeader();
-  const int sortColumn = header->logicalIndex(2);
-  {
-    WaitCursor busy;
-    OpenSearch(DM->Query1, last_, DBGrid1->gridColumn(sortColumn).field);
-  }
-  showCount();
-  for (int i = 0; i < DBGrid1->gridColumnCount(); ++i)
-    DBGrid1->setTitleColor(i, i == sortColumn ? kLime : buttonFace());
+  reorder(DBGrid1->horizontalHeader()->logicalIndex(2));
 }
 
 void SeekPage::BitBtn6Click() {

@@ -60,6 +60,7 @@ class SeekPage : public QWidget {
  private:
   void clearEchoes();
   void showCount();
+  // Runs the last search ordered by `column`, whose title turns lime.
   void reorder(int column);
   SearchCondition last_;
   std::map<int, int> widths_;  // by column, while shrunk
