@@ -1,5 +1,7 @@
 #include "store/engine.h"
 
+#include <cerrno>
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -19,6 +21,18 @@ namespace {
 // The engine while it exists; statements may be finished after it is gone.
 Engine* liveEngine = nullptr;
 }  // namespace
+
+QString engineFailure(sqlite3* db, int rc) {
+  const QString raw = QString::fromUtf8(sqlite3_errmsg(db));
+  const int errno_ = sqlite3_system_errno(db);
+  if ((rc & 0xff) == SQLITE_FULL || errno_ == ENOSPC || errno_ == EDQUOT)
+    return L(QStringLiteral("The disk is full: the change could not be written, and nothing of it "
+                            "was kept.\nFree some space on the disk, then try again."),
+             QStringLiteral("Le disque est plein : la modification n'a pas pu être écrite, et rien "
+                            "n'en a été gardé.\nLibérez de la place sur le disque, puis "
+                            "recommencez."));
+  return raw;
+}
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
   if (liveEngine && db == liveEngine->db()) {
@@ -84,7 +98,7 @@ bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+  const QString msg = engineFailure(db_, rc);
   sqlite3_reset(stmt_);
   throw EngineError(msg);
 }
@@ -350,12 +364,12 @@ void Engine::dropKept() {
 QString Engine::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
 void Engine::exec(const QString& sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-    const QString msg = QString::fromUtf8(err ? err : "unknown error");
-    sqlite3_free(err);
-    throw EngineError(msg);
-  }
+  const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) throw EngineError(engineFailure(db_, rc));
+}
+
+void Engine::rollbackIfOpen() {
+  if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 Engine::ReadTogether::ReadTogether(Engine& engine)

@@ -31,6 +31,10 @@ class EngineError : public std::runtime_error {
       : std::runtime_error(message.toStdString()) {}
 };
 
+// The error SQLite reports on `db` after `rc`, worded for the breeder when
+// the cause is one they can act on (a full disk).
+QString engineFailure(sqlite3* db, int rc);
+
 // A prepared statement; resets itself when destroyed.
 class Statement {
  public:
@@ -142,13 +146,22 @@ class Engine {
       fn();
     } catch (...) {
       txDepth_ = 0;
-      exec(QStringLiteral("ROLLBACK"));
+      rollbackIfOpen();
       throw;
     }
     txDepth_ = 0;
-    exec(QStringLiteral("COMMIT"));
+    try {
+      exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+      rollbackIfOpen();
+      throw;
+    }
   }
   QString lastError() const;
+  // Ends the transaction that a failure left open. SQLite itself ends one
+  // on some failures (a full disk): rolling back again would only replace
+  // the true cause by "no transaction is active".
+  void rollbackIfOpen();
   // The engine's own database file: on disk, so that a transaction over
   // several table files commits atomically (SQLite's super-journal).
   QString mainFile() const { return mainFile_; }
