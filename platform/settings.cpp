@@ -9,4 +9,10 @@ QString withSeparator(const QString& dir) {
   return dir + QDir::separator();
 }
 
+QString absoluteFolder(const QString& dir) {
+  if (dir.isEmpty()) return dir;
+  const QString base = ProgramDirectory.isEmpty() ? QDir::currentPath() : ProgramDirectory;
+  return withSeparator(QDir::cleanPath(QDir(base).absoluteFilePath(dir)));
+}
+
 }  // namespace vdl

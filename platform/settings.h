@@ -19,4 +19,9 @@ inline QString L(const QString& english, const QString& french) {
 // concatenation needs; empty stays empty.
 QString withSeparator(const QString& dir);
 
+// A folder as an absolute path ending with a separator: a relative one is
+// taken from the program directory, once, so that nothing later depends on
+// the current directory. Empty stays empty.
+QString absoluteFolder(const QString& dir);
+
 }  // namespace vdl

@@ -49,7 +49,7 @@ void ReadStartupConfiguration() {
                   "La clé App Paths\\Verdanthelion_V1.0 n'a pas de valeur \"Path\"" + where));
     ProgramDirectory = defaultProgramDirectory();
   } else {
-    ProgramDirectory = withSeparator(*path);
+    ProgramDirectory = withSeparator(QDir(*path).absolutePath());
   }
   QDir::setCurrent(ProgramDirectory);
   ConfigFilePath = ProgramDirectory + "Verdanthelion.conf";
@@ -71,7 +71,7 @@ void ReadStartupConfiguration() {
     }
     // A hand-edited folder without its separator would put the files beside
     // it, under names that begin with the folder's.
-    DatabaseDirectory = withSeparator(textOfBuffer(DirectoryBuffer));
+    DatabaseDirectory = absoluteFolder(textOfBuffer(DirectoryBuffer));
     if (DatabaseDirectory.isEmpty()) DatabaseDirectory = ProgramDirectory;
     if (!QDir(DatabaseDirectory).exists()) {
       messageBox(MsgKind::Warning,

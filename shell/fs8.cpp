@@ -111,7 +111,7 @@ void TForm9::BitBtn2Click() {
                mbOK);
     return;
   }
-  DatabaseDirectory = dir;
+  DatabaseDirectory = absoluteFolder(dir);
   const QString letter = ComboBox1->currentText();
   // An empty language box stores English rather than a zero byte.
   Language = letter.isEmpty() ? 'E' : letter.at(0).toLatin1();
