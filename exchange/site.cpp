@@ -8,7 +8,9 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <array>
-#include <filesystem>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 #include "exchange/site_pages.h"
@@ -16,23 +18,83 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "store/dm.h"
+#include "store/filesets.h"
 #include "store/session.h"
 #include "views/input_blocker.h"
 #include "views/pedigree_page.h"
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace vdl {
 
 namespace {
-
-// Where the pages of a run are written before they replace those of the
-// site; a run that was killed leaves it behind and the next one clears it.
-const QString kPagesInProgress = QStringLiteral(".pages-in-progress");
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& reason) {
   const QString file = QDir::toNativeSeparators(path);
   throw std::runtime_error(L("Cannot write the html file\n" + file + "\n" + reason,
                              "Impossible d'écrire le fichier html\n" + file + "\n" + reason)
                                .toStdString());
+}
+
+// Gives `to` the file `from` holds: a second name where the file system
+// allows it, a copy elsewhere.
+bool carryFile(const QString& from, const QString& to) {
+#ifdef Q_OS_UNIX
+  if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+#endif
+  return QFile::copy(from, to);
+}
+
+// Brings into the new site what the old one holds that the run does not
+// write: the user's own files and the pages of designators gone since.
+void carryOver(const QString& oldSite, const QString& newSite) {
+  const QDir old(oldSite);
+  for (const QFileInfo& e : old.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot)) {
+    const QString to = newSite + "/" + e.fileName();
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) continue;
+    // Left inside the site by runs of earlier versions that were cut short.
+    if (e.fileName() == QLatin1String(".pages-in-progress")) continue;
+    bool ok;
+    if (e.isSymLink()) {
+      ok = QFile::link(e.symLinkTarget(), to);
+    } else if (e.isDir()) {
+      ok = QDir().mkdir(to);
+      if (ok) carryOver(e.filePath(), to);
+    } else {
+      ok = carryFile(e.filePath(), to);
+    }
+    if (!ok) cannotWrite(to, QString());
+  }
+}
+
+// Puts the new site in place of the old one in one step: a kill leaves
+// either the old site or the new one, never a mix. The old one ends up
+// under the new one's scratch name.
+void swapSite(const QString& fresh, const QString& site) {
+  const QByteArray from = QFile::encodeName(fresh), to = QFile::encodeName(site);
+  if (!QFileInfo(site).isDir()) {
+    if (::rename(from.constData(), to.constData()) != 0) cannotWrite(site, qt_error_string(errno));
+    return;
+  }
+#ifdef Q_OS_LINUX
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) cannotWrite(site, qt_error_string(errno));
+#endif
+  // Without an exchange: the old site steps aside under a name the next
+  // start puts back if the new one never came.
+  const QString aside = fresh + QLatin1String(kSiteAsideSuffix);
+  const QByteArray asideName = QFile::encodeName(aside);
+  if (::rename(to.constData(), asideName.constData()) != 0) cannotWrite(site, qt_error_string(errno));
+  if (::rename(from.constData(), to.constData()) != 0) {
+    const int error = errno;
+    ::rename(asideName.constData(), to.constData());
+    cannotWrite(site, qt_error_string(error));
+  }
+  ::rename(asideName.constData(), from.constData());
 }
 
 // Writes a whole file. False when it cannot be created (a name the file
@@ -68,21 +130,19 @@ QString pageKey(const QString& name) {
 }
 
 // Copies aside the fixed files the site lacks (an existing file is the
-// user's); they go in with the pages. Returns the names copied.
-QStringList stageFixedFiles(const QString& site, const QString& aside) {
+// user's, and comes along with the rest of the old site).
+void stageFixedFiles(const QString& site, const QString& aside) {
   QStringList files = SiteFixedFiles();
   // The banner asks for "about.htm": a server that tells letter cases apart
   // needs that name too.
   files << QStringLiteral("about.htm");
-  QStringList staged;
   for (const QString& name : files) {
     const QString source =
         ProgramDirectory +
         (name == QLatin1String("about.htm") ? QStringLiteral("About.htm") : name);
     if (!QFileInfo::exists(source) || QFileInfo::exists(site + "/" + name)) continue;
-    if (QFile::copy(source, aside + "/" + name)) staged << name;
+    if (!QFile::copy(source, aside + "/" + name)) cannotWrite(aside + "/" + name, QString());
   }
-  return staged;
 }
 
 class Progress {
@@ -114,7 +174,7 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
 
 }  // namespace
 
-QString SiteDirectory() { return DatabaseDirectory + "html"; }
+QString SiteDirectory() { return DatabaseDirectory + QLatin1String(kSiteFolder); }
 
 void GenerateSite(const SiteRun& run) {
   if (!DatabaseIsOpen || !DM) return;
@@ -172,12 +232,16 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   QLabel* phase = PedigreeView ? PedigreeView->Label7 : nullptr;
   QLineEdit* counter = PedigreeView ? PedigreeView->Edit13 : nullptr;
   if (run.showPedigreePage) run.showPedigreePage();
-  const QString scratch = site + "/" + kPagesInProgress;
+  // The new site is written beside the old one and takes its place whole.
+  const FolderWork work(DatabaseDirectory);
+  QTemporaryDir fresh(withSeparator(DatabaseDirectory) + QLatin1String(kSiteScratchPrefix) +
+                      QStringLiteral("XXXXXX"));
+  if (!fresh.isValid()) cannotWrite(DatabaseDirectory, fresh.errorString());
+  const QString scratch = fresh.path();
   const auto restore = qScopeGuard([&] {
     if (phase) phase->hide();
     if (counter) counter->hide();
     DM->Query11->close();
-    QDir(scratch).removeRecursively();
   });
   if (counter) {
     counter->clear();
@@ -190,13 +254,7 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   InputBlocker quiet;
   processMessages();
 
-  QDir(scratch).removeRecursively();
-  const QString fixedAside = scratch + "/fixed";
-  if (!QDir().mkpath(fixedAside)) cannotWrite(scratch, QString());
-  const QStringList fixed = stageFixedFiles(site, fixedAside);
-  // Pages in the order they go into the site: a designator's page before
-  // the letter page that links to it.
-  QStringList written;
+  stageFixedFiles(site, scratch);
   auto page = [&](const QString& name) { return scratch + "/" + name; };
 
   // Letter pages: one line per distinct designator.
@@ -267,7 +325,6 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
         } else if (writeFile(page(file), header + lines + footer)) {
           // A name the file system refuses gets no page; the run goes on.
           pagesWritten.insert(key);
-          written << file;
         }
       }
       lines.clear();
@@ -288,18 +345,13 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
     if (!current.isEmpty()) finishPage();
     progress.row(i, true);
   }
-  written << letterPages << "zorv98.htm"
-          << "zorv99.htm";
 
-  // Into the site: the fixed files first, never over a file of that name,
-  // then each page replacing the one of the same name at once.
-  for (const QString& name : fixed) QFile::rename(fixedAside + "/" + name, site + "/" + name);
-  for (const QString& name : written) {
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(page(name)).toStdString(),
-                            QFile::encodeName(site + "/" + name).toStdString(), ec);
-    if (ec) cannotWrite(site + "/" + name, QString::fromStdString(ec.message()));
-  }
+  // Everything else of the old site comes along, then the new site takes
+  // its place in one step; the old one goes with the scratch folder.
+  carryOver(site, scratch);
+  syncFolder(scratch);
+  swapSite(scratch, site);
+  syncFolder(DatabaseDirectory);
 }
 
 }  // namespace

@@ -158,7 +158,31 @@ QString backupProblem(const BackupOutcome& o) {
   return {};
 }
 
-QString archiveProblem(ArchiveProblem problem, const QString& entry, const QString& dir) {
+// Why a restored table is not the program's own, as a clause.
+std::pair<QString, QString> shapeReason(const TableShape& shape) {
+  const QString n = "\"" + shape.name + "\"";
+  switch (shape.problem) {
+    case TableShape::Ours:
+    case TableShape::Unsound: break;
+    case TableShape::WrongColumns:
+      return {"its table " + n + " does not have the columns of a database table",
+              "sa table " + n + " n'a pas les colonnes d'une table de base de données"};
+    case TableShape::ExtraTable:
+      return {"it holds another table, " + n, "il contient une autre table, " + n};
+    case TableShape::Trigger:
+      return {"it holds a trigger, " + n + ", that would run on every change",
+              "il contient un déclencheur, " + n + ", qui s'exécuterait à chaque modification"};
+    case TableShape::View:
+      return {"it holds a view, " + n, "il contient une vue, " + n};
+    case TableShape::ForeignIndex:
+      return {"it holds an index that the program does not make, " + n,
+              "il contient un index que le programme ne crée pas, " + n};
+  }
+  return {};
+}
+
+QString archiveProblem(ArchiveProblem problem, const QString& entry, const QString& dir,
+                       const TableShape& shape = {}) {
   QString en, fr;
   switch (problem) {
     case ArchiveProblem::None: return {};
@@ -201,6 +225,10 @@ QString archiveProblem(ArchiveProblem problem, const QString& entry, const QStri
     case ArchiveProblem::NotATable:
       en = "The file \"" + entry + "\" is not a sound table of a database.";
       fr = "Le fichier \"" + entry + "\" n'est pas une table saine d'une base de données.";
+      if (const auto [why, pourquoi] = shapeReason(shape); !why.isEmpty()) {
+        en = "The file \"" + entry + "\" is not a table of this program: " + why + ".";
+        fr = "Le fichier \"" + entry + "\" n'est pas une table de ce programme : " + pourquoi + ".";
+      }
       break;
     case ArchiveProblem::WriteFailed:
       en = "The files could not be written in " + dir + ".";
@@ -264,6 +292,33 @@ void OpenDatabase() {
 void CreateDatabaseCommand() {
   CloseDatabase();
   Form6->showForCreate();
+}
+
+void RecoverInterruptedCommands() {
+  RecoverInterruptedWork(DatabaseDirectory);
+  const QString dir = withSeparator(DatabaseDirectory);
+  for (const QString& name : InterruptedImports(dir)) {
+    const QString marker = dir + name + ".vdl";
+    const MsgButton answer = messageBox(
+        MsgKind::Warning,
+        L("The import of the database :\n" + marker +
+              "\nwas interrupted before its end (the program was stopped).\nIt holds only part "
+              "of its Excel file.\n\nRemove this incomplete database ?",
+          "L'importation de la base de données :\n" + marker +
+              "\na été interrompue avant sa fin (le programme a été arrêté).\nElle ne contient "
+              "qu'une partie de son fichier Excel.\n\nSupprimer cette base incomplète ?"),
+        mbYes | mbNo);
+    if (answer == mbYes && !DestroyDatabaseFiles(marker).done()) {
+      messageBox(MsgKind::Error,
+                 L("The database :\n" + marker +
+                       "\ncould not be removed: one of its files is in use or protected.",
+                   "La base de données :\n" + marker +
+                       "\nn'a pas pu être supprimée : un de ses fichiers est utilisé ou protégé."),
+                 mbOK);
+      continue;  // asked again at the next start
+    }
+    ForgetInterruptedImport(dir, name);
+  }
 }
 
 void RenameDatabaseCommand() {
@@ -358,7 +413,6 @@ void BackupDatabaseCommand() {
 
 void RestoreDatabaseCommand() {
   const QString dir = withSeparator(DatabaseDirectory);
-  QDir::setCurrent(dir);
 
   OpenDialog& dialog = DM->OpenDialog5;
   dialog.initialDir = dir;
@@ -406,7 +460,7 @@ void RestoreDatabaseCommand() {
                mbOK);
     return;
   }
-  restoreFailed(archive, archiveProblem(outcome.problem, outcome.entry, dir));
+  restoreFailed(archive, archiveProblem(outcome.problem, outcome.entry, dir, outcome.shape));
 }
 
 }  // namespace vdl

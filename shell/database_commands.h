@@ -11,6 +11,9 @@ void CloseDatabase();
 void OpenDatabase();
 void CreateDatabaseCommand();
 void RenameDatabaseCommand();
+// At start: finishes or undoes what a kill interrupted in the database
+// folder, and asks what to do with a database whose import was cut short.
+void RecoverInterruptedCommands();
 void DestroyDatabaseCommand();
 // Backs the open database up into its zip archive.
 void BackupDatabaseCommand();

@@ -209,9 +209,9 @@ void TForm1::FormCreate() {
   DatabaseIsOpen = false;
   applyNoDatabaseCommandRows();
   ReadStartupConfiguration();
-  // A restore or destroy cut short by a crash is finished or undone before
-  // anything reads the folder.
-  RecoverInterruptedWork(DatabaseDirectory);
+  // Work cut short by a crash is finished or undone before anything reads
+  // the folder.
+  RecoverInterruptedCommands();
 }
 
 void TForm1::applyNoDatabaseCommandRows() {

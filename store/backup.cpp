@@ -8,11 +8,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -85,25 +88,99 @@ const TableLayout* layoutOfSuffix(const QString& suffix) {
   return nullptr;
 }
 
-// A sound table file holding the table of its kind.
-bool isSoundTable(const QString& file, const TableLayout& expected) {
-  sqlite3* db = nullptr;
-  bool ok = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY,
-                            nullptr) == SQLITE_OK;
-  auto single = [&](const char* sql) {
-    QString out;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return out;
-  };
-  ok = ok && single("PRAGMA quick_check") == QLatin1String("ok");
-  ok = ok && single("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid LIMIT 1")
-                     .compare(QLatin1String(expected.name), Qt::CaseInsensitive) == 0;
-  sqlite3_close(db);
-  return ok;
+// A statement's text as SQLite keeps it, compared without the index's own
+// name, letter case or layout of blanks.
+QString shapeKey(const QString& sql) {
+  static const QRegularExpression indexName(
+      QStringLiteral("^(CREATE\\s+(UNIQUE\\s+)?INDEX)\\s+(\"[^\"]*\"|\\S+)\\s+ON\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  QString key = sql.simplified();
+  key.replace(indexName, QStringLiteral("\\1 ON"));
+  return key.toLower();
 }
+
+struct SchemaRow {
+  QString type, name, sql;
+};
+
+std::vector<SchemaRow> schemaOf(sqlite3* db) {
+  std::vector<SchemaRow> rows;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &st, nullptr) ==
+      SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      auto text = [&](int i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return p ? QString::fromUtf8(p) : QString();
+      };
+      rows.push_back({text(0), text(1), text(2)});
+    }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+}  // namespace
+
+TableShape checkTableShape(const QString& file, const TableLayout& expected) {
+  TableShape out;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    out.problem = TableShape::Unsound;
+    return out;
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close);
+  sqlite3_stmt* st = nullptr;
+  QString check;
+  if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    check = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  if (check != QLatin1String("ok")) {
+    out.problem = TableShape::Unsound;
+    return out;
+  }
+
+  // What the program itself creates: one table and its indexes, nothing
+  // that runs by itself (a trigger) or stands in for a table (a view).
+  const std::vector<QString> ours = createStatements(expected);
+  QSet<QString> ourIndexes;
+  for (size_t i = 1; i < ours.size(); ++i) ourIndexes.insert(shapeKey(ours[i]));
+  bool tableSeen = false;
+  for (const SchemaRow& row : schemaOf(db)) {
+    out.name = row.name;
+    if (row.type == QLatin1String("trigger")) {
+      out.problem = TableShape::Trigger;
+    } else if (row.type == QLatin1String("view")) {
+      out.problem = TableShape::View;
+    } else if (row.type == QLatin1String("table")) {
+      // Tables SQLite keeps for itself (statistics) change no result.
+      if (row.name.startsWith(QLatin1String("sqlite_stat"))) continue;
+      if (row.name.compare(QLatin1String(expected.name), Qt::CaseInsensitive) != 0 || tableSeen)
+        out.problem = TableShape::ExtraTable;
+      else if (shapeKey(row.sql) != shapeKey(ours[0]))
+        out.problem = TableShape::WrongColumns;
+      tableSeen = true;
+    } else if (row.type == QLatin1String("index")) {
+      // An index made by a constraint has no text: our table has none. A
+      // database made before an index was added lacks it, which is fine.
+      if (row.sql.isEmpty() || !ourIndexes.contains(shapeKey(row.sql)))
+        out.problem = TableShape::ForeignIndex;
+    } else {
+      out.problem = TableShape::ExtraTable;
+    }
+    if (out.problem != TableShape::Ours) return out;
+  }
+  out.name.clear();
+  if (!tableSeen) {
+    out.problem = TableShape::WrongColumns;
+    out.name = QLatin1String(expected.name);
+  }
+  return out;
+}
+
+namespace {
 
 struct ZipReader {
   zip_t* za = nullptr;
@@ -262,6 +339,7 @@ BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
   }
 
   // The previous archive stays until the new one is complete and on disk.
+  FolderWork work(dir);
   const QString archive = BackupArchivePath(dir, name);
   const QString partial = archive + QStringLiteral(".part");
   QFile::remove(partial);
@@ -376,6 +454,7 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
 
   // Unpacked beside the database files first, so that a damaged archive or
   // a refused table leaves the database directory as it was.
+  FolderWork work(dir);
   QTemporaryDir scratch(dir + QLatin1String(kRestorePrefix) + QStringLiteral("XXXXXX"));
   if (!scratch.isValid()) return out;
   const QString root = withSeparator(scratch.path());
@@ -406,7 +485,9 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
   }
   for (const QString& name : names) {
     const TableLayout* lay = layoutOfSuffix(name.mid(contents.databaseName.size()));
-    if (lay && !isSoundTable(fresh + name, *lay)) {
+    if (!lay) continue;
+    out.shape = checkTableShape(fresh + name, *lay);
+    if (out.shape.problem != TableShape::Ours) {
       out.problem = ArchiveProblem::NotATable;
       out.entry = name;
       return out;
@@ -445,6 +526,9 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
 void RecoverInterruptedWork(const QString& dirText) {
   const QString dir = withSeparator(dirText);
   if (dir.isEmpty()) return;
+  // Another copy at work here: what looks interrupted may be its work.
+  const FolderWork alone(dir, FolderWork::AloneOrNot);
+  if (!alone.held()) return;
   const QStringList leftovers =
       QDir(dir).entryList({QLatin1String(kRestorePrefix) + "*", QLatin1String(kDestroyPrefix) + "*"},
                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -456,12 +540,34 @@ void RecoverInterruptedWork(const QString& dirText) {
       if (!names.isEmpty()) finishSwap(root + QStringLiteral("new/"), dir, names);
     } else if (!QFileInfo::exists(root + kDestroyDecided)) {
       // A destroy that a kill interrupted before it was decided is undone:
-      // its files go back. Once decided, they go.
+      // its files go back. Once decided, they go, the decision last.
       for (const QString& f : QDir(root).entryList(QDir::Files | QDir::Hidden))
         if (!QFileInfo::exists(dir + f)) QFile::rename(root + f, dir + f);
+    } else {
+      removePlanFolder(root, QLatin1String(kDestroyDecided));
     }
     QDir(root).removeRecursively();
   }
+  RecoverInterruptedRenames(dir);
+  // A site run cut short: the site is the old one, or the new one already
+  // in place; either way the scratch folders go. An old site stepped aside
+  // without its replacement coming in goes back first.
+  for (const QString& folder : QDir(dir).entryList({QLatin1String(kSiteScratchPrefix) + "*"},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString site = dir + QLatin1String(kSiteFolder);
+    if (folder.endsWith(QLatin1String(kSiteAsideSuffix)) && !QFileInfo::exists(site))
+      QFile::rename(dir + folder, site);
+    else
+      QDir(dir + folder).removeRecursively();
+  }
+  // Left inside the site by runs of earlier versions.
+  QDir(dir + QLatin1String(kSiteFolder) + QStringLiteral("/.pages-in-progress")).removeRecursively();
+  // An archive being written when a backup was killed: the previous archive
+  // is still whole beside it.
+  for (const QString& f : QDir(dir).entryList({QStringLiteral("*.zip.part"),
+                                               QStringLiteral("*.zip.part.??????")},
+                                              QDir::Files | QDir::Hidden))
+    QFile::remove(dir + f);
 }
 
 }  // namespace vdl

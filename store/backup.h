@@ -63,8 +63,25 @@ struct ArchiveContents {
 // holds no single database. Changes nothing.
 ArchiveContents ReadArchiveContents(const QString& archivePath, const QString& targetDir);
 
+// How a table file differs from the table the program creates.
+struct TableShape {
+  enum Problem {
+    Ours,
+    Unsound,       // not a readable, consistent table file
+    WrongColumns,  // the table's columns are not the program's
+    ExtraTable,    // another table besides the program's
+    Trigger,       // a trigger, which would run on the program's writes
+    View,
+    ForeignIndex,  // an index the program does not make (on an expression, unique…)
+  } problem = Ours;
+  QString name;  // the table, trigger, view or index at fault
+};
+struct TableLayout;
+TableShape checkTableShape(const QString& file, const TableLayout& expected);
+
 struct RestoreOutcome {
   ArchiveProblem problem = ArchiveProblem::WriteFailed;
+  TableShape shape;  // with NotATable, what is wrong with the table
   QString entry;
   QString databaseName;
   int processed = 0;

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -82,8 +85,9 @@ NameProblem checkDatabaseName(const QString& name) {
     if (QStringLiteral("<>:\"|?*").contains(c)) return NameProblem::Control;
 #endif
   }
-  // The longest name of the set is a table's journal: "_P.db-journal".
-  if (QFile::encodeName(name).size() + 13 > 255) return NameProblem::TooLong;
+  // Room for the longest name the program gives a file of the database: the
+  // backup's archive while it is written, "name.zip.part.XXXXXX".
+  if (QFile::encodeName(name).size() + kLongestSuffix > 255) return NameProblem::TooLong;
   return NameProblem::None;
 }
 
@@ -106,29 +110,67 @@ bool settleJournal(const QString& tableFile) {
   return false;
 }
 
-std::array<bool, kDatabaseFileCount> CreateDatabaseFiles(const QString& name) {
-  std::array<bool, kDatabaseFileCount> ok{};
+CreateOutcome CannotWriteIn(const QString& dir) {
+  CreateOutcome out;
+  out.file = dir;
+  const qint64 free = QStorageInfo(dir).bytesAvailable();
+  // A template is a few kilobytes: a disk with less than a megabyte left is
+  // what stopped the copy.
+  out.problem = free >= 0 && free < (qint64(1) << 20) ? CreateOutcome::DiskFull
+                                                      : CreateOutcome::WriteFailed;
+  return out;
+}
+
+CreateOutcome CreateDatabaseFiles(const QString& name) {
+  CreateOutcome out;
   const auto& set = databaseFileSet();
-  const QString base = withSeparator(DatabaseDirectory) + name;
-  for (size_t i = 0; i < set.size(); ++i) {
+  const QString dir = withSeparator(DatabaseDirectory);
+  const QString base = dir + name;
+  bool failed = false;
+  for (size_t i = 0; i < set.size() && !failed; ++i) {
     const QString suffix = QLatin1String(set[i].suffix);
     const QString target = base + suffix;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+      out.problem = CreateOutcome::NameUsed;
+      out.file = target;
+      failed = true;
+      break;
+    }
     // A journal without its table, left by a crash or an older program,
     // would be played back into the new table.
-    if (isTableSuffix(suffix) && !QFileInfo::exists(target) &&
-        QFileInfo::exists(journalOf(target)) && !QFile::remove(journalOf(target))) {
-      ok[i] = false;
-      continue;
+    if (isTableSuffix(suffix) && QFileInfo::exists(journalOf(target)) &&
+        !QFile::remove(journalOf(target))) {
+      out.problem = CreateOutcome::NameUsed;
+      out.file = journalOf(target);
+      failed = true;
+      break;
     }
     // QFile::copy refuses an existing target, as the set must never overwrite.
-    ok[i] = QFile::copy(ProgramDirectory + QLatin1String(set[i].templ), target);
-    if (ok[i]) {
+    out.created[i] = QFile::copy(ProgramDirectory + QLatin1String(set[i].templ), target);
+    if (out.created[i]) {
       QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner);
-      syncFile(target);
+      out.created[i] = syncFile(target);
+    }
+    if (!out.created[i]) {
+      if (QFileInfo::exists(target)) {
+        out.problem = CreateOutcome::NameUsed;
+        out.file = target;
+      } else {
+        out.problem = CannotWriteIn(dir).problem;
+        out.file = target;
+      }
+      failed = true;
     }
   }
-  syncFolder(withSeparator(DatabaseDirectory));
-  return ok;
+  // All or nothing: what this call made goes again.
+  if (failed)
+    for (size_t i = 0; i < set.size(); ++i)
+      if (out.created[i]) {
+        QFile::remove(base + QLatin1String(set[i].suffix));
+        out.created[i] = false;
+      }
+  syncFolder(dir);
+  return out;
 }
 
 RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newName,
@@ -160,18 +202,31 @@ RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newN
   }
   if (!out.failed.empty()) return out;
 
+  FolderWork work(targetDir);
+  // The plan goes to disk before the first move: a kill from there on is
+  // finished or undone at the next start (RecoverInterruptedRenames).
+  QTemporaryDir plan(withSeparator(targetDir) + QLatin1String(kRenamePrefix) + QStringLiteral("XXXXXX"));
+  QStringList lines;
+  for (int i = 0; i < n; ++i) lines << out.oldNames[i] << out.newNames[i];
+  if (!plan.isValid() || !writeClosedList(plan.filePath(QLatin1String(kPlanName)), lines)) {
+    out.failed.push_back(0);
+    return out;
+  }
+
   std::vector<int> moved;
   for (int i = 0; i < n; ++i) {
     if (!QFile::rename(out.oldNames[i], out.newNames[i])) {
       out.failed.push_back(i);
       for (auto it = moved.rbegin(); it != moved.rend(); ++it)
         QFile::rename(out.newNames[*it], out.oldNames[*it]);
-      return out;
+      break;
     }
     moved.push_back(i);
   }
   syncFolder(withSeparator(targetDir));
   syncFolder(QFileInfo(markerPath).absolutePath());
+  // Done or undone: the plan has nothing left to say.
+  removePlanFolder(plan.path(), QLatin1String(kPlanName));
   return out;
 }
 
@@ -195,6 +250,7 @@ DestroyOutcome DestroyDatabaseFiles(const QString& markerPath) {
     if (QFileInfo::exists(f) || QFileInfo(f).isSymLink()) present << f;
 
   // Moved aside together first: either all go, or all stay.
+  FolderWork work(folder);
   QTemporaryDir scratch(folder + QLatin1String(kDestroyPrefix) + QStringLiteral("XXXXXX"));
   if (!scratch.isValid()) {
     out.left = present;
@@ -213,10 +269,162 @@ DestroyOutcome DestroyDatabaseFiles(const QString& markerPath) {
   syncFolder(folder);
   QFile decided(scratch.filePath(QLatin1String(kDestroyDecided)));
   if (decided.open(QIODevice::WriteOnly)) decided.close();
+  syncFile(decided.fileName());
   syncFolder(scratch.path());
-  // Gone from the database's names; the scratch folder goes with them.
-  scratch.remove();
+  // Gone from the database's names; the scratch folder goes with them, the
+  // decision last, so that a kill in between cannot bring any file back.
+  scratch.setAutoRemove(false);
+  removePlanFolder(scratch.path(), QLatin1String(kDestroyDecided));
   return out;
+}
+
+namespace {
+// Two names of one file (hard links).
+bool sameFile(const QString& a, const QString& b) {
+#ifdef Q_OS_UNIX
+  struct stat sa, sb;
+  return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+         ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+#else
+  Q_UNUSED(a);
+  Q_UNUSED(b);
+  return false;
+#endif
+}
+}  // namespace
+
+bool writeClosedList(const QString& path, const QStringList& lines) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  const QByteArray text = (lines.join('\n') + QStringLiteral("\nend\n")).toUtf8();
+  const bool ok = f.write(text) == text.size() && f.flush();
+  f.close();
+  return ok && f.error() == QFileDevice::NoError && syncFile(path) &&
+         syncFolder(QFileInfo(path).absolutePath());
+}
+
+QStringList readClosedList(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+  // "end" and the empty piece after its newline: a list cut short by a kill
+  // is no list.
+  if (lines.size() < 2 || lines.last() != QString() || lines[lines.size() - 2] != QLatin1String("end"))
+    return {};
+  lines.resize(lines.size() - 2);
+  return lines;
+}
+
+void removePlanFolder(const QString& folder, const QString& keyFile) {
+  const QString root = withSeparator(folder);
+  for (const QString& f : QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (f != keyFile) QFile::remove(root + f);
+  syncFolder(root);
+  QFile::remove(root + keyFile);
+  QDir().rmdir(root);
+}
+
+FolderWork::FolderWork(const QString& dir, Mode mode) {
+#ifdef Q_OS_UNIX
+  // The lock is on the folder itself: no file of ours is left in it.
+  fd_ = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    // A folder that cannot be opened has no work of ours to recover.
+    held_ = mode == Shared;
+    return;
+  }
+  held_ = ::flock(fd_, mode == Shared ? LOCK_SH : LOCK_EX | LOCK_NB) == 0;
+#else
+  Q_UNUSED(dir);
+  Q_UNUSED(mode);
+  held_ = true;
+#endif
+}
+
+FolderWork::~FolderWork() {
+#ifdef Q_OS_UNIX
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+#endif
+}
+
+ImportMark::ImportMark(const QString& dir, const QString& name) : work_(dir) {
+  QTemporaryDir mark(withSeparator(dir) + QLatin1String(kImportPrefix) + QStringLiteral("XXXXXX"));
+  if (!mark.isValid() || !writeClosedList(mark.filePath(QLatin1String(kPlanName)), {name})) return;
+  mark.setAutoRemove(false);
+  folder_ = mark.path();
+}
+
+ImportMark::~ImportMark() {
+  if (!folder_.isEmpty()) removePlanFolder(folder_, QLatin1String(kPlanName));
+}
+
+namespace {
+// The mark folders in `dir`, with the database each names (empty for a
+// mark cut short, written before any file of the database).
+std::vector<std::pair<QString, QString>> importMarks(const QString& dir) {
+  std::vector<std::pair<QString, QString>> out;
+  for (const QString& folder : QDir(dir).entryList({QLatin1String(kImportPrefix) + "*"},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QStringList lines = readClosedList(dir + folder + '/' + kPlanName);
+    out.emplace_back(dir + folder, lines.size() == 1 ? lines[0] : QString());
+  }
+  return out;
+}
+}  // namespace
+
+QStringList InterruptedImports(const QString& dirText) {
+  const QString dir = withSeparator(dirText);
+  QStringList names;
+  if (dir.isEmpty()) return names;
+  // An import of another copy, still running, is not interrupted.
+  const FolderWork alone(dir, FolderWork::AloneOrNot);
+  if (!alone.held()) return names;
+  for (const auto& [folder, name] : importMarks(dir)) {
+    if (name.isEmpty() || !QFileInfo::exists(dir + name + QStringLiteral(".vdl")))
+      removePlanFolder(folder, QLatin1String(kPlanName));  // nothing of it to tell about
+    else if (!names.contains(name))
+      names << name;
+  }
+  return names;
+}
+
+void ForgetInterruptedImport(const QString& dirText, const QString& name) {
+  const QString dir = withSeparator(dirText);
+  for (const auto& [folder, named] : importMarks(dir))
+    if (named == name) removePlanFolder(folder, QLatin1String(kPlanName));
+}
+
+void RecoverInterruptedRenames(const QString& dirText) {
+  const QString dir = withSeparator(dirText);
+  if (dir.isEmpty()) return;
+  for (const QString& folder : QDir(dir).entryList({QLatin1String(kRenamePrefix) + "*"},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    const QString root = dir + folder + '/';
+    const QStringList lines = readClosedList(root + kPlanName);
+    if (!lines.isEmpty() && lines.size() % 2 == 0) {
+      // A move made as a link and an unlink, killed in between, leaves the
+      // file under both names: it stands under one once the old link goes.
+      for (qsizetype i = 0; i < lines.size(); i += 2)
+        if (sameFile(lines[i], lines[i + 1])) QFile::remove(lines[i]);
+      // Finished when every file stands under exactly one of its names;
+      // otherwise whatever moved goes back.
+      bool forward = true;
+      for (qsizetype i = 0; i < lines.size(); i += 2)
+        if (QFileInfo::exists(lines[i]) == QFileInfo::exists(lines[i + 1])) forward = false;
+      for (qsizetype i = 0; i < lines.size(); i += 2) {
+        const QString& from = forward ? lines[i] : lines[i + 1];
+        const QString& to = forward ? lines[i + 1] : lines[i];
+        if (QFileInfo::exists(from) && !QFileInfo::exists(to)) QFile::rename(from, to);
+      }
+      for (qsizetype i = 0; i < lines.size(); i += 2) {
+        syncFolder(QFileInfo(lines[i]).absolutePath());
+        syncFolder(QFileInfo(lines[i + 1]).absolutePath());
+      }
+    }
+    // A plan cut short was written before anything moved.
+    removePlanFolder(root, QLatin1String(kPlanName));
+  }
 }
 
 bool syncFile(const QString& path) {

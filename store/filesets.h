@@ -31,6 +31,8 @@ bool isTableSuffix(const QString& suffix);
 QString journalOf(const QString& tableFile);
 
 // Why a database name cannot be used; None when it can.
+// The most bytes a file of a database adds to its name (see checkDatabaseName).
+inline constexpr int kLongestSuffix = 16;
 enum class NameProblem { None, Empty, Dots, Separator, Control, TooLong };
 NameProblem checkDatabaseName(const QString& name);
 
@@ -40,10 +42,19 @@ NameProblem checkDatabaseName(const QString& name);
 bool settleJournal(const QString& tableFile);
 
 // Copies the fifteen templates of ProgramDirectory to DatabaseDirectory +
-// name + suffix, never overwriting; one flag per file, in creation order.
-// A journal left without its table under a new table's name is removed
-// first, so that it cannot be played back into the fresh table.
-std::array<bool, kDatabaseFileCount> CreateDatabaseFiles(const QString& name);
+// name + suffix, never overwriting. All or nothing: when one file cannot be
+// made, those made before it go again. A journal left without its table
+// under a new table's name is removed first, so that it cannot be played
+// back into the fresh table.
+struct CreateOutcome {
+  enum Problem { None, NameUsed, DiskFull, WriteFailed } problem = None;
+  QString file;                                  // the file the problem is about
+  std::array<bool, kDatabaseFileCount> created{};  // in creation order
+  bool done() const { return problem == None; }
+};
+CreateOutcome CreateDatabaseFiles(const QString& name);
+// The outcome of a write in `dir` that failed before any file was made.
+CreateOutcome CannotWriteIn(const QString& dir);
 
 // Rename: the marker `markerPath` and its fourteen files become `newName`'s
 // in `targetDir`. All or nothing: every source and target is checked and
@@ -71,6 +82,71 @@ DestroyOutcome DestroyDatabaseFiles(const QString& markerPath);
 // removes them (RecoverInterruptedWork).
 inline constexpr const char* kDestroyPrefix = ".destroy-";
 inline constexpr const char* kDestroyDecided = "destroyed";
+
+// The site is written into a folder of this prefix beside the database
+// files, then exchanged with the site's folder; without an exchange the old
+// site waits under the scratch name plus the suffix until the new one is in.
+inline constexpr const char* kSiteFolder = "html";
+inline constexpr const char* kSiteScratchPrefix = ".html-";
+inline constexpr const char* kSiteAsideSuffix = "-old";
+
+// The folder beside the database files where a rename keeps its plan (the
+// old and new name of each file) while the files move.
+inline constexpr const char* kRenamePrefix = ".rename-";
+inline constexpr const char* kPlanName = "plan";
+// Finishes each rename in `dir` that a kill interrupted, or undoes it when
+// it cannot be finished: the database is whole under one name.
+void RecoverInterruptedRenames(const QString& dir);
+
+// Work that leaves folders to finish at the next start (rename, destroy,
+// restore, backup, import, site) holds this on its database folder, shared;
+// the start of another copy of the program recovers that folder only when
+// it can hold it alone, so that it never takes another copy's work in
+// progress for work a kill interrupted.
+class FolderWork {
+ public:
+  enum Mode { Shared, AloneOrNot };
+  explicit FolderWork(const QString& dir, Mode mode = Shared);
+  ~FolderWork();
+  FolderWork(const FolderWork&) = delete;
+  FolderWork& operator=(const FolderWork&) = delete;
+  // False in AloneOrNot mode when another copy is at work there.
+  bool held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// A database being filled by an import is marked, before its files are
+// made, by a folder beside them naming it; the mark goes when the import
+// ends, however it ends. A mark left by a kill tells the next start that
+// the database holds only part of its workbook.
+inline constexpr const char* kImportPrefix = ".import-";
+class ImportMark {
+ public:
+  ImportMark(const QString& dir, const QString& name);
+  ~ImportMark();
+  ImportMark(const ImportMark&) = delete;
+  ImportMark& operator=(const ImportMark&) = delete;
+  bool ok() const { return !folder_.isEmpty(); }
+
+ private:
+  FolderWork work_;
+  QString folder_;
+};
+// The databases in `dir` whose import a kill interrupted.
+QStringList InterruptedImports(const QString& dir);
+// Drops the mark of an interrupted import once the user has decided.
+void ForgetInterruptedImport(const QString& dir, const QString& name);
+
+// A list of lines closed by "end", flushed to disk with its folder: read
+// back empty unless it was written whole.
+bool writeClosedList(const QString& path, const QStringList& lines);
+QStringList readClosedList(const QString& path);
+// Removes a folder of interrupted work, `keyFile` last: the file whose
+// presence decides what a later start does with the rest.
+void removePlanFolder(const QString& folder, const QString& keyFile);
 
 // Flushes a file's bytes, or a folder's entries, to the disk.
 bool syncFile(const QString& path);

@@ -70,12 +70,29 @@ QString NameProblemText(const QString& name, NameProblem problem) {
       fr = "il contient des caractères interdits dans les noms de fichiers.";
       break;
     case NameProblem::TooLong:
-      en = "it is too long for the file system.";
-      fr = "il est trop long pour le système de fichiers.";
+      en = QStringLiteral("it is too long for the file system (at most %1 bytes, so that every "
+                          "file of the database can be named).")
+               .arg(255 - kLongestSuffix);
+      fr = QStringLiteral("il est trop long pour le système de fichiers (au plus %1 octets, pour "
+                          "que chaque fichier de la base puisse être nommé).")
+               .arg(255 - kLongestSuffix);
       break;
   }
   return L("The name \"" + name + "\" cannot be used for a database:\n" + en,
            "Le nom \"" + name + "\" ne peut pas être utilisé pour une base de données :\n" + fr);
+}
+
+QString CreateProblemText(const QString& name, const CreateOutcome& outcome) {
+  const QString db = DatabaseDirectory + name;
+  if (outcome.problem == CreateOutcome::DiskFull)
+    return L("The database \"" + db + "\" cannot be created:\nthe disk is full.\n\nNothing was "
+             "created. Free some space on the disk, then try again.",
+             "La base \"" + db + "\" n'a pas pu être créée :\nle disque est plein.\n\nRien n'a été "
+             "créé. Libérez de la place sur le disque, puis recommencez.");
+  return L("The database \"" + db + "\" cannot be created:\nthe file " + outcome.file +
+               " could not be written.\n\nNothing was created.",
+           "La base \"" + db + "\" n'a pas pu être créée :\nle fichier " + outcome.file +
+               " n'a pas pu être écrit.\n\nRien n'a été créé.");
 }
 
 TForm6::TForm6(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint) {
@@ -144,15 +161,16 @@ void TForm6::BitBtn1Click() {
     messageBox(MsgKind::Error, NameProblemText(n, problem), mbOK);
     return;
   }
-  const auto flags = CreateDatabaseFiles(n);
-  const bool all = std::all_of(flags.begin(), flags.end(), [](bool b) { return b; });
-  if (all)
+  const CreateOutcome created = CreateDatabaseFiles(n);
+  if (created.done())
     messageBox(MsgKind::Information,
                L("The database \n\"" + DatabaseDirectory + n +
                      ".vdl \"\nhas successfully been created.\n\nYou now can open it and use it.",
                  "La base \n\"" + DatabaseDirectory + n +
                      ".vdl \"\na été créèe avec succés.\n\nVous pouvez à présent l'ouvrir et l'utiliser"),
                mbOK);
+  else if (created.problem != CreateOutcome::NameUsed)
+    messageBox(MsgKind::Error, CreateProblemText(n, created), mbOK);
   else
     messageBox(MsgKind::Error,
                L("The database \"" + DatabaseDirectory + n +

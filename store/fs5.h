@@ -25,6 +25,9 @@ QString FolderOf(const QString& path);
 
 // Why a typed name cannot be used, in the current language.
 QString NameProblemText(const QString& name, NameProblem problem);
+// Why a database could not be created, when its name was free (a full
+// disk, a file that could not be written).
+QString CreateProblemText(const QString& name, const CreateOutcome& outcome);
 
 class TForm6 : public QDialog {
   Q_OBJECT

@@ -1,6 +1,9 @@
 // The web site through the toolbar: the pages a breeder gets for the breeds
 // of the database, the fixed files beside them, and the boxes that tell.
+#include <sys/resource.h>
+
 #include <QDirIterator>
+#include <csignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -323,7 +326,8 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
               {14, "Frame", "index", "H"},
               {15, "Letter", "Others", "H"},
               {16, "Sweet", "\xce\x9c\xce\xae\xce\xbb\xce\xbf", "H"}});
-  // A page left by a run that was cut short is not taken into the site.
+  // A page left by a run of an earlier version that was cut short is not
+  // taken into the site.
   QDir().mkpath(site + ".pages-in-progress");
   writeAll(site + ".pages-in-progress/Stale.htm", "old");
   const auto shown = generate();
@@ -415,9 +419,16 @@ TEST_F(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
     p.fieldByName("Surname").setAsString("Ashmead");
     p.post();
   }
-  // Where the pages are written aside, something that is not a folder.
-  writeAll(site + ".pages-in-progress", "in the way");
+  writeAll(site + "mine.txt", "the user's own file");
+  // A disk that takes no whole page.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit small{64, old.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto shown = generate({mbOK, mbOK});
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, previous);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].kind, MsgKind::Error);
   EXPECT_TRUE(shown[1].text.startsWith("Cannot write the html file\n"))
@@ -425,6 +436,9 @@ TEST_F(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
   EXPECT_EQ(page("Lettera.htm"), letters);
   EXPECT_EQ(page("zorv99.htm"), welcome);
   EXPECT_FALSE(QFileInfo::exists(site + "Ashmead.htm"));
+  EXPECT_EQ(page("mine.txt"), "the user's own file");
+  // Nothing of the run is left beside the site.
+  EXPECT_EQ(QDir(data).entryList({".html-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
   EXPECT_TRUE(Form1->pedigreePage->Label7->isHidden());
   EXPECT_TRUE(Form1->pedigreePage->Edit13->isHidden());
   EXPECT_FALSE(DM->Query11->active());

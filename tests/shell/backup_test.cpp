@@ -83,6 +83,16 @@ b[o + i.compress_size // 2] ^= 0xFF
 open(sys.argv[1], 'wb').write(b)
 )";
 
+// Copies a table file and changes its shape with SQL.
+const char* const kReshape = R"(
+import sys, shutil, sqlite3
+shutil.copyfile(sys.argv[1], sys.argv[2])
+c = sqlite3.connect(sys.argv[2])
+c.executescript(sys.argv[3])
+c.commit()
+c.close()
+)";
+
 const char* const kExtract = R"(
 import sys, zipfile
 zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])
@@ -356,7 +366,9 @@ TEST_F(BackupTest, RestoreRoundTripIsByteIdenticalAndOpens) {
     EXPECT_EQ(withSeparator(d.state().fileDialogs[0].initialDir), bases);
   }
   EXPECT_EQ(databaseFiles(bases, "Apples"), original);
-  EXPECT_EQ(withSeparator(QDir::currentPath()), bases);
+  // The command leaves the current directory alone: a relative folder
+  // would otherwise point elsewhere after it.
+  EXPECT_EQ(QDir::currentPath(), savedCwd);
   // Only the database and its archive: no scratch folder left behind.
   EXPECT_EQ(QDir(bases).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
             16);
@@ -475,12 +487,12 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
   for (const QString& f : namesOf("Apples")) good << f << elsewhere + f;
   writeAll(elsewhere + "text", "not a table");
 
-  enum Kind { Replaced, Added, Truncated, Damaged };
+  enum Kind { Replaced, Added, Truncated, Damaged, Reshaped };
   struct Case {
     const char* what;
     Kind kind;
     QString name;  // the entry that replaces Apples_P.db, or the one added
-    QString file;  // its content
+    QString file;  // its content, or for Reshaped the SQL run on the breeds table
     const char* why;
   };
   const QString pears = elsewhere + "Pears_P.db";
@@ -499,7 +511,24 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
       {"a folder", Replaced, "Apples_P.db", "dir:", "a folder"},
       {"a table that is not a database", Replaced, "Apples_P.db", elsewhere + "text", "not a sound table"},
       {"the families table in the breeds' place", Replaced, "Apples_P.db",
-       elsewhere + "Apples_F.db", "not a sound table"},
+       elsewhere + "Apples_F.db", "it holds another table, \"FAMILIES\""},
+      // Sound tables that are not of the program's shape: what SQLite would
+      // run or return on the program's statements is not the program's.
+      {"a trigger", Reshaped, "Apples_P.db",
+       "CREATE TRIGGER wipe AFTER INSERT ON PERSONS BEGIN "
+       "DELETE FROM PERSONS WHERE Person_id <> new.Person_id; END",
+       "it holds a trigger, \"wipe\", that would run on every change"},
+      {"a column more", Reshaped, "Apples_P.db", "ALTER TABLE PERSONS ADD COLUMN Extra TEXT",
+       "its table \"PERSONS\" does not have the columns"},
+      {"a view", Reshaped, "Apples_P.db", "CREATE VIEW everyone AS SELECT * FROM PERSONS",
+       "it holds a view, \"everyone\""},
+      {"an extra table", Reshaped, "Apples_P.db", "CREATE TABLE extra (x)",
+       "it holds another table, \"extra\""},
+      {"an index on an expression", Reshaped, "Apples_P.db",
+       "CREATE INDEX lowered ON PERSONS (lower(Given))",
+       "an index that the program does not make, \"lowered\""},
+      {"a unique index", Reshaped, "Apples_P.db", "CREATE UNIQUE INDEX once ON PERSONS (Given)",
+       "an index that the program does not make, \"once\""},
       {"a bomb", Replaced, "Apples_P.db", "zeros:104857600", "far more than a backup"},
       {"a sixteenth file", Added, "Apples_X.db", persons, "not a file of the database"},
       {"two sets", Added, "Pears.vdl", elsewhere + "Pears.vdl", "fifteen files of one database"},
@@ -512,10 +541,14 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
     SCOPED_TRACE(c.what);
     const QString path = QStringLiteral("%1crafted%2.zip").arg(elsewhere).arg(n++);
     QStringList entries = good;
-    if (c.kind == Replaced) {
+    if (c.kind == Replaced || c.kind == Reshaped) {
       const int at = entries.indexOf("Apples_P.db");
       entries[at] = c.name;
       entries[at + 1] = c.file;
+    }
+    if (c.kind == Reshaped) {
+      entries[entries.indexOf("Apples_P.db") + 1] = elsewhere + "reshaped.db";
+      python(kReshape, {persons, elsewhere + "reshaped.db", c.file});
     }
     if (c.kind == Added) entries << c.name << c.file;
     craft(path, entries);
@@ -529,7 +562,10 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
       ScriptedDialogs d;
       d.pick(path);
       // The question comes only once the archive is known to hold Apples.
-      if (c.kind == Damaged || QString::fromUtf8(c.why) == "not a sound table") d.answer(mbOK);
+      const QString why = QString::fromUtf8(c.why);
+      if (c.kind == Damaged || c.kind == Reshaped || why == "not a sound table" ||
+          why.startsWith("it holds another table"))
+        d.answer(mbOK);
       d.answer(mbOK);
       restore();
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
@@ -541,6 +577,7 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
     }
     EXPECT_EQ(snapshot(root.path()), withArchive);
     QFile::remove(path);
+    QFile::remove(elsewhere + "reshaped.db");
   }
   EXPECT_EQ(snapshot(root.path()), before);
 }

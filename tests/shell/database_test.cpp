@@ -116,7 +116,7 @@ TEST_F(Databases, CreateNamesAndRefusals) {
     create("sub/name");
     EXPECT_EQ(filesIn(data), setOf("name"));
   }
-  // A marker without its tables: the error, and the table files are made anyway.
+  // A marker without its tables: the error, and nothing is made beside it.
   writeAll(data + "orchard.vdl", "x");
   {
     ScriptedDialogs d;
@@ -129,7 +129,9 @@ TEST_F(Databases, CreateNamesAndRefusals) {
                   "orchard\" cannot be created\nbecause this name is already used. \n\nDestroy or "
                   "move the already existing database, or choose another name for the new one .");
   }
-  EXPECT_TRUE(QFile::exists(data + "orchard_P.db"));
+  QStringList expected = setOf("name") << "orchard.vdl";
+  expected.sort();
+  EXPECT_EQ(filesIn(data), expected);
   EXPECT_EQ(readAll(data + "orchard.vdl"), "x") << "existing file overwritten";
 }
 
