@@ -19,6 +19,7 @@
 #include "store/dm.h"
 #include "store/engine.h"
 #include "store/filesets.h"
+#include "store/fs5.h"
 #include "store/session.h"
 #include "views/fs6.h"
 #include "views/pedigree_page.h"
@@ -487,7 +488,6 @@ void ImportWorkbook(const ExchangeWindow& window) {
   if (!DM || !PedigreeView) return;
   PedigreePage& p = page();
   p.Image3->hide();
-  QDir::setCurrent(DatabaseDirectory);
   OpenDialog& dlg = DM->OpenDialog4;
   dlg.filter = QStringLiteral("Excel files|*.xls");
   dlg.initialDir = DatabaseDirectory;
@@ -563,8 +563,16 @@ void ImportWorkbook(const ExchangeWindow& window) {
   p.Label7->setText(tr("Number of repositories", "Nombre de conservatoires"));
   for (QLineEdit* e : {p.Edit9, p.Edit10, p.Edit11, p.Edit12, p.Edit13}) e->clear();
 
-  const auto created = CreateDatabaseFiles(name);
-  if (std::find(created.begin(), created.end(), false) != created.end()) {
+  // Marked before its first file: a kill from here on is told at the next start.
+  ImportMark mark(DatabaseDirectory, name);
+  const CreateOutcome created =
+      mark.ok() ? CreateDatabaseFiles(name) : CannotWriteIn(DatabaseDirectory);
+  if (!created.done() && created.problem != CreateOutcome::NameUsed) {
+    messageBox(MsgKind::Error, CreateProblemText(name, created), mbOK);
+    hideProgress();
+    return;
+  }
+  if (!created.done()) {
     messageBox(MsgKind::Error,
                L("The database \"" + DatabaseDirectory + name +
                      "\" cannot be created\nbecause this name is already used. \n\nDestroy or move "
