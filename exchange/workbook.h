@@ -4,9 +4,10 @@
 // spreadsheet programs open and save without a question.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vdl {
@@ -53,25 +54,55 @@ class WorkbookWriter {
 // A workbook read whole from its file.
 class Workbook {
  public:
-  // Throws WorkbookError for a file that is not a readable workbook.
-  static std::unique_ptr<Workbook> open(const QString& path);
+  // Told now and then how far the reading is, in bytes of the workbook's
+  // data; returning false stops it.
+  using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+  // Throws WorkbookError for a file that is not a readable workbook;
+  // nullptr when `progress` stopped the reading. What is kept in memory
+  // grows with the cells the file really holds, whatever sizes and counts
+  // it announces.
+  static std::unique_ptr<Workbook> open(const QString& path, const Progress& progress = {});
 
   int sheetCount() const { return int(sheets_.size()); }
   // Sheets by position from 1.
   QString sheetName(int position) const;
   // The text of a cell; empty for an empty cell or one beyond the sheet.
+  // Numbers shown as dates read as "dd MM yyyy", as the program writes
+  // dates.
   QString cell(int position, const QString& address) const;
   QString cell(int position, int row, int column) const;  // 0-based row and column
+  // The cells of a sheet holding a formula saved without its result
+  // (0-based row and column, in row order): the file has no text for
+  // them, and cell() gives them as empty.
+  std::vector<std::pair<int, int>> formulasWithoutResult(int position) const;
 
  private:
   friend class WorkbookReader;
+  enum class Kind : uint8_t { Text, Number, Boolean, Error, NoResult };
+  // How a number's format shows it.
+  enum Shown : uint8_t { AsNumber = 0, AsDate = 1, AsTime = 2, WithSeconds = 4 };
+  struct Cell {
+    uint32_t at;  // row * 256 + column: cells sort by row, then column
+    Kind kind;
+    uint8_t shown;
+    union {
+      double number;    // a number, or a boolean as 0 and 1
+      uint32_t string;  // index into strings_
+    };
+  };
   struct Sheet {
     QString name;
-    // Per row, the string of each column (-1 for none).
-    std::vector<std::vector<int32_t>> rows;
+    std::vector<Cell> cells;  // sorted by `at`, one per address
   };
+  const Sheet& sheet(int position) const;
+  QString numberText(double v, uint8_t shown) const;
+
   std::vector<Sheet> sheets_;
-  std::vector<QString> strings_;  // shared strings first, then the others
+  // Every text of the file in one buffer, each string as start and length.
+  QString text_;
+  std::vector<std::pair<uint32_t, uint32_t>> strings_;
+  bool dates1904_ = false;
 };
 
 }  // namespace vdl
