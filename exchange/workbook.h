@@ -18,6 +18,12 @@ class WorkbookError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A workbook that could not be written because its disk is full.
+class DiskFullError : public WorkbookError {
+ public:
+  using WorkbookError::WorkbookError;
+};
+
 // Column letters and row number ("A1", "AC17") to a 0-based row and
 // column; false when `address` is not one.
 bool cellAddress(const QString& address, int* row, int* column);
@@ -26,6 +32,8 @@ QString columnLetters(int column);
 
 // The most rows a sheet holds, its header row included.
 inline constexpr int kSheetRows = 65536;
+// The most characters (UTF-16 units) a cell holds.
+inline constexpr int kCellCharacters = 32767;
 
 // A workbook being written. Sheets are added in front of the ones already
 // there, as a spreadsheet's "add sheet" does; cells are text.
@@ -37,13 +45,14 @@ class WorkbookWriter {
   // Adds a sheet before the first one and makes it the current sheet.
   void addSheet(const QString& name);
   // Writes text into a cell of the current sheet; an empty text leaves the
-  // cell empty. Rows must not go back above the last row written.
+  // cell empty, a text longer than kCellCharacters is refused with
+  // WorkbookError. Rows must not go back above the last row written.
   void setCell(const QString& address, const QString& text);
   void setCell(int row, int column, const QString& text);
 
   // Writes the file under a temporary name beside `path`, then moves it
-  // into place. Throws WorkbookError when the file cannot be written; no
-  // partial file is left.
+  // into place. Throws WorkbookError when the file cannot be written,
+  // DiskFullError when its disk is full; no partial file is left.
   void save(const QString& path);
 
  private:

@@ -187,6 +187,99 @@ QString cellText(sqlite3_stmt* st, int i, Kind kind) {
   return displayText(fromSqlite(st, i));
 }
 
+// A table too large for a sheet: nothing is written.
+QString tooManyRows(const ExportSheet& s, int count) {
+  return L(QStringLiteral("The table %1 holds %2 records, more than the %3 rows a sheet of an "
+                          "Excel file can hold.\n\nNothing was exported.")
+               .arg(QLatin1String(s.name))
+               .arg(count)
+               .arg(kSheetRows - 1),
+           QStringLiteral("La table %1 contient %2 enregistrements, plus que les %3 lignes "
+                          "que peut contenir une feuille d'un fichier Excel.\n\nRien n'a été "
+                          "exporté.")
+               .arg(QLatin1String(s.name))
+               .arg(count)
+               .arg(kSheetRows - 1));
+}
+
+// A text too long for a cell: cut, it would come back shorter without a
+// word, so nothing is written. The record is named as the breeder knows it.
+QString tooLongText(const ExportSheet& s, sqlite3_stmt* st, int column, qsizetype length) {
+  const QString id = cellText(st, 0, Kind::Integer);
+  QString english, french;
+  switch (s.layout.position) {
+    case 1: {
+      QString name = cellText(st, 2, Kind::Text);  // the variety, else the designator
+      if (name.isEmpty()) name = cellText(st, 1, Kind::Text);
+      const QString shown = name.isEmpty() ? id : id + " (" + name + ")";
+      english = "the breed " + shown;
+      french = "la personne " + shown;
+      break;
+    }
+    case 2:
+      english = "an event of the breed " + id;
+      french = QString::fromUtf8("un événement de la personne ") + id;
+      break;
+    case 3:
+      english = "the family " + id;
+      french = "la famille " + id;
+      break;
+    case 4:
+      english = "a multimedia link of the breed " + id;
+      french = QString::fromUtf8("un lien multimédia de la personne ") + id;
+      break;
+    case 5:
+      english = "the source " + id;
+      french = "la source " + id;
+      break;
+    default:
+      english = "the repository " + id;
+      french = "le conservatoire " + id;
+      break;
+  }
+  const QString field = QLatin1String(s.layout.columns[size_t(column)].header);
+  return L(QStringLiteral("In the table %1, %2 has %3 characters in the field \"%4\", more than the "
+                          "%5 a cell of an Excel file can hold.\n\nShorten that text, then export "
+                          "again. Nothing was exported.")
+               .arg(QLatin1String(s.name), english)
+               .arg(length)
+               .arg(field)
+               .arg(kCellCharacters),
+           QStringLiteral("Dans la table %1, %2 a %3 caractères dans le champ \"%4\", plus que les "
+                          "%5 que peut contenir une cellule d'un fichier Excel.\n\nRaccourcissez ce "
+                          "texte, puis exportez de nouveau. Rien n'a été exporté.")
+               .arg(QLatin1String(s.name), french)
+               .arg(length)
+               .arg(field)
+               .arg(kCellCharacters));
+}
+
+// The refusal for the first text of a table too long for a cell; empty
+// when every text fits. A character is one or two UTF-16 units, so the
+// database's count of characters finds every candidate.
+QString firstTooLongText(const ExportSheet& s) {
+  const auto& cols = s.layout.columns;
+  QStringList names, longer;
+  for (const Column& c : cols) {
+    names << QLatin1String(c.field);
+    if (c.kind == Kind::Text)
+      longer << "length(" + QLatin1String(c.field) + ") > " + QString::number(kCellCharacters / 2);
+  }
+  Engine& eng = Engine::instance();
+  const auto r = eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " where " +
+                                 longer.join(" or ") + " order by " + QLatin1String(s.order),
+                             DM->Query1->databaseName());
+  const Engine::Hold hold(eng, r);
+  Statement st(eng.db(), r.sql);
+  while (st.step())
+    for (int c = 0; c < int(cols.size()); ++c) {
+      if (cols[size_t(c)].kind != Kind::Text) continue;
+      const qsizetype length = cellText(st.handle(), c, Kind::Text).size();
+      if (length > kCellCharacters) return tooLongText(s, st.handle(), c, length);
+    }
+  return {};
+}
+
 int countOf(const QString& table) {
   Engine& eng = Engine::instance();
   const auto r = eng.resolve("select count(*) from " + sqlName(table), DM->Query1->databaseName());
@@ -233,25 +326,21 @@ void ExportWorkbook(const ExchangeWindow& window) {
        "Breeds"},
   };
 
-  // A sheet holds 65,535 records under its header: a larger table cannot
-  // go into the workbook whole, so nothing is written.
+  // A sheet holds 65,535 records under its header and a cell 32,767
+  // characters: what does not fit cannot go into the workbook whole, so
+  // nothing is written.
   std::vector<int> counts;
   for (const ExportSheet& s : sheets) {
     counts.push_back(countOf(s.table));
     if (counts.back() > kSheetRows - 1) {
-      messageBox(MsgKind::Error,
-                 L(QStringLiteral("The table %1 holds %2 records, more than the %3 rows a sheet of an "
-                                  "Excel file can hold.\n\nNothing was exported.")
-                       .arg(QLatin1String(s.name))
-                       .arg(counts.back())
-                       .arg(kSheetRows - 1),
-                   QStringLiteral("La table %1 contient %2 enregistrements, plus que les %3 lignes "
-                                  "que peut contenir une feuille d'un fichier Excel.\n\nRien n'a été "
-                                  "exporté.")
-                       .arg(QLatin1String(s.name))
-                       .arg(counts.back())
-                       .arg(kSheetRows - 1)),
-                 mbOK);
+      messageBox(MsgKind::Error, tooManyRows(s, counts.back()), mbOK);
+      return;
+    }
+  }
+  for (const ExportSheet& s : sheets) {
+    const QString refusal = firstTooLongText(s);
+    if (!refusal.isEmpty()) {
+      messageBox(MsgKind::Error, refusal, mbOK);
       return;
     }
   }
@@ -304,16 +393,25 @@ void ExportWorkbook(const ExchangeWindow& window) {
                       DM->Query1->databaseName());
       bool aborted = false;
       int m = 0;
+      // Another copy of the program may have changed the table since the
+      // checks: what no longer fits is refused all the same.
+      QString refusal;
+      bool tooMany = false;
       {
         const Engine::Hold hold(eng, select);
         Statement st(eng.db(), select.sql);
-        for (; !aborted && st.step(); ++m) {
+        for (; !aborted && refusal.isEmpty() && st.step(); ++m) {
+          if (m + 1 >= kSheetRows) {
+            tooMany = true;
+            break;
+          }
           for (int c = 0; c < int(cols.size()); ++c) {
-            // One cell that cannot be written stays empty; the others go on.
-            try {
-              book.setCell(m + 1, c, cellText(st.handle(), c, cols[c].kind));
-            } catch (const std::exception&) {
+            const QString text = cellText(st.handle(), c, cols[c].kind);
+            if (text.size() > kCellCharacters) {
+              refusal = tooLongText(s, st.handle(), c, text.size());
+              break;
             }
+            book.setCell(m + 1, c, text);
           }
           // The counter follows every few hundred records; setting a box's
           // text for each would cost more than the records.
@@ -324,8 +422,14 @@ void ExportWorkbook(const ExchangeWindow& window) {
         }
       }
       p.Edit13->setText(QString::number(m));
+      if (tooMany) refusal = tooManyRows(s, countOf(s.table));
       if (aborted) {
         restoreAfterExport(window);
+        return;
+      }
+      if (!refusal.isEmpty()) {
+        restoreAfterExport(window);
+        messageBox(MsgKind::Error, refusal, mbOK);
         return;
       }
       if (n + 1 == std::size(sheets)) breeds = m;
@@ -338,6 +442,17 @@ void ExportWorkbook(const ExchangeWindow& window) {
   try {
     WaitCursor busy;
     book.save(path);
+  } catch (const DiskFullError&) {
+    restoreAfterExport(window);
+    beep();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+    showMessage(L("The disk holding " + folder + " is full: the Excel file could not be written, "
+                      "and no file was left behind.\n\nFree some space on that disk, then export "
+                      "again.",
+                  "Le disque qui contient " + folder + " est plein : le fichier Excel n'a pas pu "
+                      "être écrit, et aucun fichier n'a été laissé.\n\nLibérez de la place sur ce "
+                      "disque, puis exportez de nouveau."));
+    return;
   } catch (const std::exception& e) {
     restoreAfterExport(window);
     beep();

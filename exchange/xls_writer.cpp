@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QtEndian>
+#include <cerrno>
 #include <cstring>
 
 #include "exchange/workbook.h"
@@ -155,8 +157,9 @@ class SharedStrings {
       const bool compressed = fitsLatin1(s);
       const int charSize = compressed ? 1 : 2;
       // The length and flags of a string stay in one record with at least
-      // one of its characters.
-      if (rec.size() + 3 + (s.isEmpty() ? 0 : charSize) > kMaxRecordData) flush();
+      // its first whole character.
+      const int first = s.isEmpty() ? 0 : s[0].isHighSurrogate() && s.size() > 1 ? 2 : 1;
+      if (rec.size() + 3 + first * charSize > kMaxRecordData) flush();
       if (n % bucket == 0) {
         // Where this string starts, for readers that seek into the table.
         const int inRecord = int(rec.size()) + 4;
@@ -174,7 +177,15 @@ class SharedStrings {
           rec.append(char(compressed ? 0 : 1));  // a continued string restates its width
           continue;
         }
-        const int count = std::min<int>(room, int(s.size()) - done);
+        int count = std::min<int>(room, int(s.size()) - done);
+        // A character of two UTF-16 units stays whole: readers decode each
+        // record's part of a string on its own.
+        if (count < int(s.size()) - done && s[done + count - 1].isHighSurrogate()) --count;
+        if (count == 0) {
+          flush();
+          rec.append(char(compressed ? 0 : 1));
+          continue;
+        }
         appendChars(rec, s, done, count, compressed);
         done += count;
       }
@@ -256,10 +267,14 @@ void WorkbookWriter::setCell(int row, int column, const QString& text) {
   if (row < 0 || row >= kSheetRows || column < 0 || column > 255)
     throw WorkbookError("cell outside a sheet");
   if (text.isEmpty()) return;
-  // A cell holds at most 32767 characters.
-  const QString value = text.left(32767);
-  const bool wrap = value.contains(QLatin1Char('\n'));
-  const uint32_t sst = d_->strings.index(value);
+  // Cutting would lose text without a word: the caller must say so.
+  if (text.size() > kCellCharacters)
+    throw WorkbookError(QStringLiteral("a cell holds at most %1 characters, not %2")
+                            .arg(kCellCharacters)
+                            .arg(text.size())
+                            .toStdString());
+  const bool wrap = text.contains(QLatin1Char('\n'));
+  const uint32_t sst = d_->strings.index(text);
   // LABELSST: row, column, cell format (the wrapped one keeps line breaks
   // visible), string.
   const uint16_t xf = wrap ? 16 : 15;
@@ -300,6 +315,20 @@ QByteArray sheetTail(bool selected) {
   record(out, 0x023E, w);
   record(out, 0x000A, {});
   return out;
+}
+
+// Ends a save that failed with the system's reason `error` (an errno
+// taken right after the call that failed, 0 for none): a write cut short
+// leaves the file without a reason of its own, and dropping the file puts
+// a text of its own in place.
+[[noreturn]] void failedWriting(QSaveFile& out, const QString& path, int error) {
+  const QString why = error ? qt_error_string(error) : out.errorString();
+  if (out.isOpen()) out.cancelWriting();
+  const QString folder = QFileInfo(path).absolutePath();
+  if (error == ENOSPC || error == EDQUOT || why == qt_error_string(ENOSPC) ||
+      QStorageInfo(folder).bytesAvailable() == 0)
+    throw DiskFullError(("the disk holding " + folder + " is full: " + why).toStdString());
+  throw WorkbookError(("cannot write " + path + ": " + why).toStdString());
 }
 
 }  // namespace
@@ -399,13 +428,11 @@ void WorkbookWriter::save(const QString& path) {
 
   // Written beside the file and moved into place only when whole.
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly))
-    throw WorkbookError(("cannot write " + path + ": " + out.errorString()).toStdString());
+  errno = 0;
+  if (!out.open(QIODevice::WriteOnly)) failedWriting(out, path, errno);
   auto write = [&](const QByteArray& b) {
-    if (out.write(b) != b.size()) {
-      out.cancelWriting();
-      throw WorkbookError(("cannot write " + path + ": " + out.errorString()).toStdString());
-    }
+    errno = 0;
+    if (out.write(b) != b.size()) failedWriting(out, path, errno);
   };
   write(header);
   write(globals);
@@ -445,13 +472,10 @@ void WorkbookWriter::save(const QString& path) {
   // A full disk or a size limit can cut a buffered write without the write
   // reporting it: the file must hold every sector before it takes the name.
   const qint64 expected = qint64(total + 1) * kSector;
-  if (!out.flush() || out.size() != expected) {
-    const QString why = out.errorString();
-    out.cancelWriting();
-    throw WorkbookError(("cannot write " + path + ": " + why).toStdString());
-  }
-  if (!out.commit())
-    throw WorkbookError(("cannot write " + path + ": " + out.errorString()).toStdString());
+  errno = 0;
+  if (!out.flush() || out.size() != expected) failedWriting(out, path, errno);
+  errno = 0;
+  if (!out.commit()) failedWriting(out, path, errno);
 }
 
 // --------------------------------------------------------------- addresses

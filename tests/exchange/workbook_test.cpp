@@ -9,60 +9,27 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QStorageInfo>
 #include <QPushButton>
 #include <sqlite3.h>
 
 #include "exchange/workbook.h"
 #include "exchange/workbook_exchange.h"
 #include "views/pedigree_page.h"
+#include "tests/exchange/peers.h"
 #include "tests/exchange/qstring_print.h"
 #include "tests/views/views_fixture.h"
 
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace vdl::test {
 namespace {
-
-// Runs a Python program of the system's Python, where xlrd and xlwt live.
-QByteArray python(const QString& program, const QStringList& args = {}) {
-  QProcess p;
-  p.start("/usr/bin/python3", QStringList{"-c", program} + args);
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-    ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-    return {};
-  }
-  return p.readAllStandardOutput();
-}
-
-// Every sheet of a workbook as xlrd reads it: names and cells as text.
-QJsonArray readWithXlrd(const QString& path) {
-  const QByteArray out = python(
-      "import sys, json, xlrd\n"
-      "b = xlrd.open_workbook(sys.argv[1])\n"
-      "print(json.dumps([{'name': s.name, 'rows': [[str(c.value) for c in s.row(r)]"
-      " for r in range(s.nrows)]} for s in b.sheets()]))\n",
-      {path});
-  return QJsonDocument::fromJson(out).array();
-}
-
-// Writes a workbook with xlwt: sheets given as name and rows of cells;
-// cells that read as numbers are written as numbers.
-void writeWithXlwt(const QString& path, const QJsonArray& sheets) {
-  python(
-      "import sys, json, xlwt\n"
-      "b = xlwt.Workbook(encoding='utf-8')\n"
-      "for s in json.loads(sys.argv[2]):\n"
-      "  w = b.add_sheet(s['name'])\n"
-      "  for r, row in enumerate(s['rows']):\n"
-      "    for c, v in enumerate(row):\n"
-      "      if v is None: continue\n"
-      "      w.write(r, c, v)\n"
-      "b.save(sys.argv[1])\n",
-      {path, QString::fromUtf8(QJsonDocument(sheets).toJson(QJsonDocument::Compact))});
-}
 
 const QString kLongNote = [] {
   QString s;
@@ -368,6 +335,9 @@ TEST_F(Exchange, WorkbookThatCannotBeWrittenIsReportedAndLeavesNothing) {
         language == 'F' ? QString::fromUtf8("Le fichier Excel n'a pas pu être écrit ; aucun fichier")
                         : QString("The Excel file could not be written; no file was left behind.")))
         << shown[0].text.toStdString();
+    // The system's reason, not the text of the dropped temporary file.
+    EXPECT_TRUE(shown[0].text.contains(qt_error_string(EFBIG))) << shown[0].text.toStdString();
+    EXPECT_FALSE(shown[0].text.contains("canceled")) << shown[0].text.toStdString();
     EXPECT_TRUE(QDir(data).entryList({"Orchard.xls*"}, QDir::Files | QDir::Hidden).isEmpty()) << QFileInfo(data + "Orchard.xls").size();
   }
   Language = 'E';
@@ -393,6 +363,160 @@ TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
             "The table Breeds holds 65536 records, more than the 65535 rows a sheet of an Excel "
             "file can hold.\n\nNothing was exported.");
   EXPECT_FALSE(QFileInfo::exists(data + "Orchard.xls"));
+}
+
+// A disk that is full: the breeder is told so, in the language in force,
+// and no file is left.
+TEST_F(Exchange, ExportOnAFullDiskSaysTheDiskIsFull) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  exec("update Orchard_P set Note = printf('%.*c', 20000, 'x') where Person_id = 1");
+  const QString full = withSeparator(tmp.path() + "/full");
+  ASSERT_TRUE(QDir().mkpath(full));
+  if (mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    QString dir;
+    QString back;
+    ~Unmount() {
+      ScriptedDialogs quiet;
+      Form1->ToolButton20->click();  // the database's files are released first
+      DatabaseDirectory = back;
+      umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
+    }
+  } unmount{full, data};
+  for (const QString& f : QDir(data).entryList({"Orchard*"}, QDir::Files))
+    ASSERT_TRUE(QFile::copy(data + f, full + f)) << f.toStdString();
+  DatabaseDirectory = full;
+  reopen(full + "Orchard.vdl");
+  {
+    // All but a few kilobytes taken: the workbook of some 30 KB cannot fit.
+    QFile filler(full + "filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const qint64 room = QStorageInfo(full).bytesAvailable() - 8192;
+    ASSERT_GT(room, 0);
+    ASSERT_EQ(filler.write(QByteArray(room, '\0')), room);
+  }
+  const QString folder = QDir(full).absolutePath();
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    const auto shown = press(Form1->ToolButton3, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              language == 'E'
+                  ? "The disk holding " + folder + " is full: the Excel file could not be written, and no "
+                        "file was left behind.\n\nFree some space on that disk, then export again."
+                  : "Le disque qui contient " + folder + " est plein : le fichier Excel n'a pas pu être "
+                        "écrit, et aucun fichier n'a été laissé.\n\nLibérez de la place sur ce disque, puis "
+                        "exportez de nouveau.");
+    EXPECT_TRUE(QDir(full).entryList({"Orchard.xls*"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+  Language = 'E';
+}
+
+// A text longer than a cell holds is refused before anything is written,
+// with the record and the field named: cut, it would come back shorter
+// without a word. The limit counts UTF-16 units, as the file does.
+TEST_F(Exchange, TextTooLongForACellIsRefusedBeforeWriting) {
+  open({{1, "Gala", "GALA", "H"}, {2, "", "NONAME", "H"}}, {});
+  const QString xls = data + "Orchard.xls";
+  struct Case {
+    const char* what;
+    const char* set;    // the long text
+    const char* reset;  // and back
+    QString message;
+  };
+  const QString tail = " a cell of an Excel file can hold.\n\nShorten that text, then export again. Nothing was exported.";
+  const Case cases[] = {
+      {"a breed's note", "update Orchard_P set Note = printf('%.*c', 42000, 'x') where Person_id = 1",
+       "update Orchard_P set Note = null",
+       "In the table Breeds, the breed 1 (Gala) has 42000 characters in the field \"Note\", more than the 32767" + tail},
+      {"a breed without a variety is named by its designator",
+       "update Orchard_P set Description = printf('%.*c', 40000, 'x') where Person_id = 2",
+       "update Orchard_P set Description = null",
+       "In the table Breeds, the breed 2 (NONAME) has 40000 characters in the field \"Description\", more than "
+       "the 32767" + tail},
+      {"an event's note",
+       "insert into Orchard_E (Person_id, Event, Note) values (1, 'Grafted', printf('%.*c', 33000, 'x'))",
+       "delete from Orchard_E",
+       "In the table Events, an event of the breed 1 has 33000 characters in the field \"Note\", more than the "
+       "32767" + tail},
+      {"characters beyond the basic plane count twice",
+       "update Orchard_P set Nickname = replace(printf('%.*c', 16384, 'x'), 'x', '🍎') where Person_id = 1",
+       "update Orchard_P set Nickname = null",
+       "In the table Breeds, the breed 1 (Gala) has 32768 characters in the field \"Alias\", more than the 32767" +
+           tail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec(QString::fromUtf8(c.set));
+    const auto shown = press(Form1->ToolButton3, 1);
+    exec(c.reset);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(shown[0].text, c.message);
+    EXPECT_TRUE(QDir(data).entryList({"Orchard.xls*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(Form1->PageControl1->isTabVisible(Form1->PageControl1->indexOf(Form1->_persons)))
+        << "the window was never locked";
+  }
+  Language = 'F';
+  exec(cases[0].set);
+  auto shown = press(Form1->ToolButton3, 1);
+  exec(cases[0].reset);
+  Language = 'E';
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text,
+            "Dans la table Breeds, la personne 1 (Gala) a 42000 caractères dans le champ \"Note\", plus que "
+            "les 32767 que peut contenir une cellule d'un fichier Excel.\n\nRaccourcissez ce texte, puis "
+            "exportez de nouveau. Rien n'a été exporté.");
+
+  // A cell's worth exactly goes out and comes back whole.
+  exec("update Orchard_P set Note = printf('%.*c', 32767, 'x') where Person_id = 1");
+  shown = press(Form1->ToolButton3, 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Information);
+  const QJsonArray sheets = readWithXlrd(xls);
+  ASSERT_FALSE(sheets.isEmpty());
+  EXPECT_EQ(sheets[0].toObject()["rows"].toArray()[1].toArray()[22].toString().size(), 32767);
+}
+
+// Characters of two UTF-16 units (an emoji) in notes long enough to run
+// over several records of the shared strings: a continued record holds an
+// odd number of units, so some record ends inside such a character unless
+// the writer keeps it whole. Peers that decode each record's part on its
+// own could not read a split one.
+TEST_F(Exchange, CharactersBeyondTheBasicPlaneStayWholeAcrossRecords) {
+  open({{1, "Gala", "GALA", "H"}, {2, "Fuji", "FUJI", "H"}}, {});
+  exec("update Orchard_P set Note = replace(printf('%.*c', 16000, 'x'), 'x', '🍎') where Person_id = 1");
+  exec("update Orchard_P set Note = 'a' || replace(printf('%.*c', 16000, 'x'), 'x', '🍏') where Person_id = 2");
+  reopen(data + "Orchard.vdl");
+  const QString red = QString::fromUtf8("🍎").repeated(16000), green = "a" + QString::fromUtf8("🍏").repeated(16000);
+  const QString xls = data + "Orchard.xls";
+  ASSERT_EQ(press(Form1->ToolButton3, 1).size(), 1u);
+  ASSERT_TRUE(QFileInfo::exists(xls));
+
+  const QJsonArray sheets = readWithXlrd(xls);
+  ASSERT_FALSE(sheets.isEmpty());
+  const QJsonArray breeds = sheets[0].toObject()["rows"].toArray();
+  ASSERT_EQ(breeds.size(), 3);
+  EXPECT_TRUE(breeds[1].toArray()[22].toString() == red) << "xlrd";
+  EXPECT_TRUE(breeds[2].toArray()[22].toString() == green) << "xlrd";
+
+  const auto book = Workbook::open(xls);
+  EXPECT_TRUE(book->cell(1, "W2") == red);
+  EXPECT_TRUE(book->cell(1, "W3") == green);
+
+  if (haveSsconvert()) {
+    const QString csv = data + "breeds.csv";
+    ASSERT_TRUE(ssconvert({"--export-type=Gnumeric_stf:stf_csv", xls, csv}));
+    const QJsonArray rows = QJsonDocument::fromJson(
+        python("import csv, json, sys\n"
+               "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))))\n",
+               {csv})).array();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].toArray()[22].toString() == red) << "Gnumeric";
+    EXPECT_TRUE(rows[2].toArray()[22].toString() == green) << "Gnumeric";
+  }
 }
 
 TEST(WorkbookAddresses, LettersAndRows) {
