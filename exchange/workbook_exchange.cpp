@@ -518,6 +518,50 @@ int identifier(const QString& text) {
   return ok ? v : 0;
 }
 
+// 1-based row of the first empty A cell of a sheet: its data end there.
+int dataEnd(const Workbook& book, int position) {
+  int end = 1;
+  while (end <= kSheetRows && !book.cell(position, end - 1, 0).isEmpty()) ++end;
+  return end;
+}
+
+// The refusal for the first cell that the import would read and the file
+// holds no text for: a formula saved without its result (scripts write
+// them so) would end a sheet's data early or be stored empty, both without
+// a word. Empty when there is none.
+QString formulaWithoutResult(const Workbook& book, const QString& chosen) {
+  for (const SheetLayout* layout : {&kBreeds, &kEvents, &kFamilies, &kMultimedia, &kSources, &kRepositories}) {
+    const int position = layout->position;
+    if (position > book.sheetCount()) continue;
+    const auto cells = book.formulasWithoutResult(position);
+    if (cells.empty()) continue;
+    const int end = dataEnd(book, position);
+    const int columns = position == 3 ? 3 : int(layout->columns.size());
+    for (const auto& [row, column] : cells) {
+      const bool endsData = column == 0 && row == end - 1;
+      const bool read = row >= 1 && row < end - 1 && column < columns;
+      if (!endsData && !read) continue;
+      const QString cell = columnLetters(column) + QString::number(row + 1);
+      const QLatin1String sheet(kStandardSheets[position - 1]);
+      return L(QStringLiteral("Sorry, this file :\n\n%1\n\ncannot be imported: the cell %2 of the "
+                              "sheet \"%3\" holds a formula whose result is not stored in the file, "
+                              "as programs other than spreadsheets often write them.\n\nOpen the "
+                              "file in a spreadsheet program and save it, so that the results are "
+                              "stored, then import it again.\n\nNothing was imported.")
+                   .arg(chosen, cell, sheet),
+               QStringLiteral("Désolé, ce fichier :\n\n%1\n\nne peut pas être importé : la "
+                              "cellule %2 de la feuille \"%3\" contient une formule dont le "
+                              "résultat n'est pas enregistré dans le fichier, comme l'écrivent "
+                              "souvent les programmes autres que les tableurs.\n\nOuvrez le "
+                              "fichier dans un tableur et enregistrez-le pour que les résultats y "
+                              "soient enregistrés, puis importez-le de nouveau.\n\nRien n'a été "
+                              "importé.")
+                   .arg(chosen, cell, sheet));
+    }
+  }
+  return {};
+}
+
 // Stores the rows of one sheet, in transactions of a few hundred rows.
 // Returns false when the user aborted; throws with the sheet and row named
 // when a row cannot be stored, the rows before it kept.
@@ -526,8 +570,7 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
   const SheetLayout& layout = s.layout;
   if (s.counter) *s.counter = 0;
 
-  int end = 1;  // 1-based row of the first empty A cell
-  while (end <= kSheetRows && !book.cell(layout.position, end - 1, 0).isEmpty()) ++end;
+  const int end = dataEnd(book, layout.position);
 
   QStringList names, marks;
   for (const Column& c : layout.columns) {
@@ -647,8 +690,18 @@ void ImportWorkbook(const ExchangeWindow& window) {
   p.ProgressBar1->setValue(0);
   std::unique_ptr<Workbook> book;
   try {
+    // A long read moves the bar, keeps the window alive and can be
+    // aborted like the rest of the import.
     WaitCursor busy;
-    book = Workbook::open(chosen);
+    MessagePump pump;
+    Percent reading;
+    reading.start();
+    book = Workbook::open(chosen, [&](qint64 done, qint64 total) {
+      pump();
+      reading.reached(done, total, pump);
+      return !ImportAbortRequested;
+    });
+    p.ProgressBar1->setValue(0);
   } catch (const WorkbookError& e) {
     hideProgress();
     messageBox(MsgKind::Error,
@@ -657,6 +710,10 @@ void ImportWorkbook(const ExchangeWindow& window) {
                  "Désolé, ce fichier :\n\n" + chosen + "\n\nne peut pas être lu comme un fichier "
                      "Excel (" + QString::fromStdString(e.what()) + ").\n\nRien n'a été importé."),
                mbOK);
+    return;
+  }
+  if (!book) {  // aborted while reading: nothing was made
+    hideProgress();
     return;
   }
 
@@ -672,6 +729,13 @@ void ImportWorkbook(const ExchangeWindow& window) {
       hideProgress();
       return;
     }
+  }
+
+  const QString unreadable = formulaWithoutResult(*book, chosen);
+  if (!unreadable.isEmpty()) {
+    messageBox(MsgKind::Error, unreadable, mbOK);
+    hideProgress();
+    return;
   }
 
   showCounters(true);

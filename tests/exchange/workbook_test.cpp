@@ -519,6 +519,118 @@ TEST_F(Exchange, CharactersBeyondTheBasicPlaneStayWholeAcrossRecords) {
   }
 }
 
+// The abort button works while the workbook is being read, before
+// anything is made.
+TEST_F(Exchange, AbortWhileTheWorkbookIsReadMakesNothing) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  ASSERT_EQ(press(Form1->ToolButton3, 1).size(), 1u);
+  ASSERT_TRUE(QFile::copy(data + "Orchard.xls", data + "Read.xls"));
+  PedigreePage* p = Form1->pedigreePage;
+  // The bar's first step comes from the reading; the window is alive then.
+  auto conn = QObject::connect(p->ProgressBar1, &QProgressBar::valueChanged, [p](int v) {
+    if (v > 0) p->BitBtn34->click();
+  });
+  const auto shown = press(Form1->ToolButton4, 0, data + "Read.xls");
+  QObject::disconnect(conn);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(QDir(data).entryList({"Read*"}, QDir::Files).size() == 1) << "only the workbook";
+  EXPECT_FALSE(p->ProgressBar1->isVisible());
+  EXPECT_FALSE(p->BitBtn34->isVisible());
+}
+
+// Formulas written without their result, as scripts write them: where the
+// import would read one (the end of a sheet's data in column A, or a field
+// it stores) it refuses before making anything, naming the sheet and the
+// cell; elsewhere the formula does not matter.
+TEST_F(Exchange, FormulasWithoutResultAreRefusedWhereTheImportReadsThem) {
+  open({{1, "Gala", "GALA", "H"}}, {});
+  const QJsonObject formula{{"formula", "1+1"}};
+  const QJsonObject date{{"date", "2024-03-15"}, {"format", "DD/MM/YYYY"}};
+  auto book = [&](const QJsonArray& breeds, const QJsonArray& events, const QJsonArray& families) {
+    QJsonArray six;
+    const QJsonArray rows[] = {breeds, events, families, {QJsonArray{"Breed id"}}, {QJsonArray{"Source id"}},
+                               {QJsonArray{"Repository id"}}};
+    for (int i = 0; i < 6; ++i) six.append(QJsonObject{{"name", kStandardSheets[i]}, {"rows", rows[i]}});
+    return six;
+  };
+  const QJsonArray header{"Breed id", "Designator", "Variety"};
+  const QJsonArray gala{1, "GALA", "Royal Gala", "", "", "", "H", date};
+  QJsonArray farRight = gala;
+  farRight[2] = "Gala";
+  while (farRight.size() < 30) farRight.append(QJsonValue::Null);
+  farRight[29] = formula;  // column AD, after the last one read
+  struct Case {
+    const char* what;
+    QJsonArray sheets;
+    QString refusal;  // where, or empty when the import goes through
+  };
+  const Case cases[] = {
+      {"a formula in column A would end the data",
+       book({header, gala, QJsonArray{formula, "FORM", "by formula"}, QJsonArray{3, "AFTER"}},
+            {QJsonArray{"Breed id"}}, {QJsonArray{"Family id"}}),
+       "the cell A3 of the sheet \"Breeds\""},
+      {"a formula in a field that is stored",
+       book({header, gala}, {QJsonArray{"Breed id"}, QJsonArray{1, formula}}, {QJsonArray{"Family id"}}),
+       "the cell B2 of the sheet \"Events\""},
+      {"formulas in columns that are not read",
+       book({header, farRight}, {QJsonArray{"Breed id"}}, {QJsonArray{"Family id"}, QJsonArray{7, 1, 0, formula}}),
+       {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QString("Formulas%1").arg(++n), path = data + name + ".xls";
+    writeWithXlwt(path, c.sheets);
+    const auto shown = press(Form1->ToolButton4, 1, path);
+    ASSERT_EQ(shown.size(), 1u);
+    if (c.refusal.isEmpty()) {
+      EXPECT_TRUE(shown[0].text.startsWith("The EXCEL file\n")) << shown[0].text.toStdString();
+      EXPECT_EQ(rows("select Person_id, Given, Birth_date from " + name + "_P"),
+                QStringList{"1|Gala|15 03 2024"})
+          << "a date cell comes in as the program writes dates";
+      EXPECT_EQ(rows("select * from " + name + "_F"), QStringList{"7|1|0|"});
+      continue;
+    }
+    EXPECT_EQ(shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(shown[0].text,
+              "Sorry, this file :\n\n" + path + "\n\ncannot be imported: " + c.refusal +
+                  " holds a formula whose result is not stored in the file, as programs other than "
+                  "spreadsheets often write them.\n\nOpen the file in a spreadsheet program and save it, so "
+                  "that the results are stored, then import it again.\n\nNothing was imported.");
+    EXPECT_FALSE(QFileInfo::exists(data + name + ".vdl"));
+  }
+  Language = 'F';
+  const auto shown = press(Form1->ToolButton4, 1, data + "Formulas1.xls");
+  Language = 'E';
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith("Désolé, ce fichier :\n\n" + data + "Formulas1.xls\n\nne peut pas être "
+                                       "importé : la cellule A3 de la feuille \"Breeds\" contient une formule"))
+      << shown[0].text.toStdString();
+}
+
+// The same formulas once a spreadsheet program computed and saved them:
+// their stored results are imported.
+TEST_F(Exchange, FormulaResultsStoredByASpreadsheetAreImported) {
+  if (!haveSsconvert()) GTEST_SKIP() << "Gnumeric's ssconvert is not installed";
+  open({{1, "Gala", "GALA", "H"}}, {});
+  QJsonArray six;
+  const QJsonArray rows[] = {
+      {QJsonArray{"Breed id", "Designator", "Variety"}, QJsonArray{1, "GALA", "Royal Gala"},
+       QJsonArray{QJsonObject{{"formula", "1+1"}}, "FORM", QJsonObject{{"formula", "\"by \"&\"formula\""}}},
+       QJsonArray{3, "AFTER"}},
+      {QJsonArray{"Breed id"}, QJsonArray{1, QJsonObject{{"formula", "\"Gra\"&\"fted\""}}}},
+      {QJsonArray{"Family id"}}, {QJsonArray{"Breed id"}}, {QJsonArray{"Source id"}}, {QJsonArray{"Repository id"}}};
+  for (int i = 0; i < 6; ++i) six.append(QJsonObject{{"name", kStandardSheets[i]}, {"rows", rows[i]}});
+  writeWithXlwt(data + "Script.xls", six);
+  ASSERT_TRUE(ssconvert({"--recalc", data + "Script.xls", data + "Computed.xls"}));
+  const auto shown = press(Form1->ToolButton4, 1, data + "Computed.xls");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith("The EXCEL file\n")) << shown[0].text.toStdString();
+  EXPECT_EQ(this->rows("select Person_id, Surname, Given from Computed_P order by 1"),
+            QStringList({"1|GALA|Royal Gala", "2|FORM|by formula", "3|AFTER|"}));
+  EXPECT_EQ(this->rows("select Person_id, Event from Computed_E"), QStringList{"1|Grafted"});
+}
+
 TEST(WorkbookAddresses, LettersAndRows) {
   const std::tuple<QString, int, int> cases[] = {
       {"A1", 0, 0}, {"Z9", 8, 25}, {"AA2", 1, 26}, {"AC17", 16, 28}, {"ac17", 16, 28}};
