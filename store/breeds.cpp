@@ -104,7 +104,7 @@ int CreateBreed(TDM& dm) {
     q->fieldByName("Person_id").setAsInteger(id);
     PersonEditMode = 2;
     q->post();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // Keep nothing of a record the table refused: held in the cache, it would
     // be retried by every later post, and the modify statement of a
     // Validation would write it over the breed that already holds its id.
@@ -112,6 +112,8 @@ int CreateBreed(TDM& dm) {
       q->cancelUpdates();
     } catch (const std::exception&) {
     }
+    // A full disk is the user's to know, not a refusal.
+    if (dynamic_cast<const EngineDiskFull*>(&e)) throw;
     return 0;
   }
   emit notifier().breedsChanged();
@@ -134,6 +136,8 @@ bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile
   PersonEditMode = 1;
   try {
     q->post();
+  } catch (const EngineDiskFull&) {
+    throw;  // the user's to know, not a refusal
   } catch (const std::exception&) {
     return false;
   }
@@ -154,6 +158,8 @@ bool DeleteSelectedBreed(TDM& dm) {
       q->edit();
       q->post();
     }
+  } catch (const EngineDiskFull&) {
+    throw;  // the user's to know, not a refusal
   } catch (const std::exception&) {
     return false;
   }

@@ -22,16 +22,16 @@ namespace {
 Engine* liveEngine = nullptr;
 }  // namespace
 
-QString engineFailure(sqlite3* db, int rc) {
+void throwEngineFailure(sqlite3* db, int rc) {
   const QString raw = QString::fromUtf8(sqlite3_errmsg(db));
-  const int errno_ = sqlite3_system_errno(db);
-  if ((rc & 0xff) == SQLITE_FULL || errno_ == ENOSPC || errno_ == EDQUOT)
-    return L(QStringLiteral("The disk is full: the change could not be written, and nothing of it "
+  const int error = sqlite3_system_errno(db);
+  if ((rc & 0xff) == SQLITE_FULL || error == ENOSPC || error == EDQUOT)
+    throw EngineDiskFull(L(QStringLiteral("The disk is full: the change could not be written, and nothing of it "
                             "was kept.\nFree some space on the disk, then try again."),
              QStringLiteral("Le disque est plein : la modification n'a pas pu être écrite, et rien "
                             "n'en a été gardé.\nLibérez de la place sur le disque, puis "
-                            "recommencez."));
-  return raw;
+                            "recommencez.")));
+  throw EngineError(raw);
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db), sql_(sql) {
@@ -98,9 +98,8 @@ bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  const QString msg = engineFailure(db_, rc);
   sqlite3_reset(stmt_);
-  throw EngineError(msg);
+  throwEngineFailure(db_, rc);
 }
 
 void Statement::reset() {
@@ -365,7 +364,7 @@ QString Engine::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)
 
 void Engine::exec(const QString& sql) {
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) throw EngineError(engineFailure(db_, rc));
+  if (rc != SQLITE_OK) throwEngineFailure(db_, rc);
 }
 
 void Engine::rollbackIfOpen() {

@@ -31,9 +31,16 @@ class EngineError : public std::runtime_error {
       : std::runtime_error(message.toStdString()) {}
 };
 
-// The error SQLite reports on `db` after `rc`, worded for the breeder when
-// the cause is one they can act on (a full disk).
-QString engineFailure(sqlite3* db, int rc);
+// A write that found the disk full. Told to the user as it is, never
+// folded into a command's general failure message: only they can act on it.
+class EngineDiskFull : public EngineError {
+ public:
+  using EngineError::EngineError;
+};
+
+// Throws the error SQLite reports on `db` after `rc`: a EngineDiskFull,
+// worded for the breeder, when the disk is full.
+[[noreturn]] void throwEngineFailure(sqlite3* db, int rc);
 
 // A prepared statement; resets itself when destroyed.
 class Statement {

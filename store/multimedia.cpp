@@ -42,8 +42,9 @@ bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString
     t->fieldByName("Note").setAsString(note);
     t->post();
     return true;
-  } catch (const EngineError&) {
+  } catch (const EngineError& e) {
     if (t->active()) t->cancel();
+    if (dynamic_cast<const EngineDiskFull*>(&e)) throw;  // the user's to know
     return false;
   }
 }
@@ -61,12 +62,13 @@ bool SetLinkFileName(TDM& dm, const QString& fileName) {
     f.setAsString(fileName);
     t->post();
     return true;
-  } catch (const EngineError&) {
+  } catch (const EngineError& e) {
     if (!t->active()) return false;
     if (wasEditing)
       t->fieldByName("File_name").setValue(before);
     else
       t->cancel();
+    if (dynamic_cast<const EngineDiskFull*>(&e)) throw;  // the user's to know
     return false;
   }
 }
@@ -75,6 +77,8 @@ bool DeleteCurrentLink(TDM& dm) {
   try {
     dm.Table4->deleteRecord();
     return true;
+  } catch (const EngineDiskFull&) {
+    throw;  // the user's to know, not a refusal
   } catch (const EngineError&) {
     return false;
   }

@@ -66,6 +66,23 @@ TEST_F(Config, ExistingDirectoryIsKept) {
   EXPECT_FALSE(StartTime.isEmpty());
 }
 
+// A folder written relative, by hand, is the program folder's: resolved
+// once at start, it stays right whatever the current directory becomes.
+TEST_F(Config, RelativeDirectoryIsTakenFromTheProgramDirectory) {
+  QDir().mkpath(prog + "orchards/2024");
+  for (const char* typed : {"orchards/2024", "./orchards/2024/", "orchards/../orchards/2024"}) {
+    SCOPED_TRACE(typed);
+    resetGlobals();
+    writeAll(confPath(), configBytes('E', typed));
+    ScriptedDialogs dialogs;
+    ReadStartupConfiguration();
+    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_EQ(DatabaseDirectory, prog + "orchards/2024/");
+  }
+  // The bytes of the file stay as the user wrote them.
+  EXPECT_TRUE(readAll(confPath()).mid(45).startsWith("orchards/../orchards/2024"));
+}
+
 TEST_F(Config, MissingDirectoryIsReplacedInPlace) {
   const QByteArray missing = (tmp.path() + "/gone/").toLocal8Bit();
   for (char lang : {'E', 'F'}) {

@@ -563,5 +563,78 @@ TEST_F(Databases, InterruptedRestoreIsFinishedOrDiscardedAtTheNextStart) {
   EXPECT_EQ(filesIn(data), expected);
 }
 
+// An import that a kill cut short left a database with part of its
+// workbook: the next start says so and removes it when asked to.
+TEST_F(Databases, AnImportCutShortIsToldAtTheNextStart) {
+  struct Case {
+    char language;
+    MsgButton answer;
+    const char* opening;
+    bool kept;
+  };
+  const Case cases[] = {
+      {'E', mbNo, "The import of the database :\n", true},
+      {'F', mbYes, "L'importation de la base de données :\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(makeDatabase(data, "Half"));
+    addBreedsTo(data + "Half_P.db", 4);
+    // The mark an import writes before its first file, as a kill leaves it,
+    // and one cut short before the database had a file.
+    QDir().mkpath(data + ".import-Ab12Cd");
+    ASSERT_TRUE(writeClosedList(data + ".import-Ab12Cd/plan", {"Half"}));
+    QDir().mkpath(data + ".import-Zz99Yy");
+    writeAll(data + ".import-Zz99Yy/plan", "Ha");
+    writeAll(confPath(), configBytes(c.language, data.toLocal8Bit()));
+    destroyForms();
+    {
+      ScriptedDialogs d;
+      d.answer(c.answer);
+      createForms();
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+      EXPECT_EQ(d.lastMessage().buttons, mbYes | mbNo);
+      EXPECT_TRUE(d.lastMessage().text.startsWith(c.opening + data + "Half.vdl\n"))
+          << d.lastMessage().text.toStdString();
+    }
+    EXPECT_EQ(filesIn(data), c.kept ? setOf("Half") : QStringList());
+    EXPECT_TRUE(QDir(data).entryList({".import-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    // Asked once: the next start is quiet.
+    destroyForms();
+    {
+      ScriptedDialogs quiet;
+      createForms();
+      EXPECT_TRUE(quiet.messages().empty());
+    }
+    if (c.kept) QDir(data).removeRecursively(), QDir().mkpath(data);
+  }
+}
+
+// Every name Create takes leaves room for every file the program gives the
+// database, the backup's archive being written included.
+TEST_F(Databases, TheLongestNameTakenCanBeBackedUp) {
+  const QString longest(255 - kLongestSuffix, 'n');
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    create(longest + "n");
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+    EXPECT_TRUE(d.lastMessage().text.contains("at most 239 bytes")) << d.lastMessage().text.toStdString();
+    EXPECT_TRUE(filesIn(data).isEmpty());
+  }
+  ScriptedDialogs d;
+  d.answer(mbOK);
+  create(longest);
+  ASSERT_EQ(filesIn(data), setOf(longest));
+  d.pick(data + longest + ".vdl").answer(mbOK);
+  click("ToolButton2");
+  ASSERT_TRUE(DatabaseIsOpen);
+  click("ToolButton13");  // backup
+  EXPECT_EQ(d.lastMessage().kind, MsgKind::Information) << d.lastMessage().text.toStdString();
+  EXPECT_TRUE(QFile::exists(data + longest + ".zip"));
+  click("ToolButton20");
+}
+
 }  // namespace
 }  // namespace vdl::test

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include "store/engine.h"
@@ -53,5 +54,37 @@ time.sleep(600)
   writer.waitForFinished();
   return QFileInfo(table + "-journal").size() > 0;
 }
+
+// A small file system mounted over `dir` while the object lives, to bring a
+// disk to full. Mounting needs the right to (root, as on the test machines);
+// mounted() tells whether it happened, for the test to skip otherwise.
+class SmallDisk {
+ public:
+  SmallDisk(const QString& dir, int megabytes) : dir_(dir) {
+    mounted_ = QProcess::execute("mount", {"-t", "tmpfs", "-o",
+                                           QStringLiteral("size=%1m").arg(megabytes), "tmpfs",
+                                           dir}) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) QProcess::execute("umount", {"-l", dir_});
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  // Fills the disk until at most `leave` bytes are free; empty() gives the
+  // room back.
+  void fill(qint64 leave) {
+    QFile filler(dir_ + "/.filler");
+    if (!filler.open(QIODevice::Append)) return;
+    const QByteArray block(4096, 'f');
+    while (QStorageInfo(dir_).bytesAvailable() > leave)
+      if (filler.write(block) != block.size() || !filler.flush()) break;
+  }
+  void empty() { QFile::remove(dir_ + "/.filler"); }
+
+ private:
+  QString dir_;
+  bool mounted_ = false;
+};
 
 }  // namespace vdl::test
