@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
+#include <optional>
 
 #include "dbcontrols/dbcontrols.h"
 #include "platform/dialogs.h"
@@ -22,6 +23,20 @@
 namespace vdl {
 
 namespace {
+
+// The open database's marker, held shared from the open to the close so
+// that no other copy renames, destroys or restores it meanwhile. Every way
+// the database closes (Close, Open, Destroy, quitting, a failed open) tells
+// the notifier, which lets it go.
+std::optional<DatabaseLock>& openDatabaseLock() {
+  static std::optional<DatabaseLock> lock;
+  static const bool releasedOnClose = [] {
+    QObject::connect(&notifier(), &Notifier::databaseClosing, [] { openDatabaseLock().reset(); });
+    return true;
+  }();
+  Q_UNUSED(releasedOnClose);
+  return lock;
+}
 
 void clearPedigreeIds() {
   CurrentPersonId = 0;
@@ -270,6 +285,27 @@ void OpenDatabase() {
     return;
   resetForPickedDatabase(picked, L("      Loading database...", "      Chargement de la base..."));
 
+  // Any picked file stands for the database of its name: the lock is on
+  // that database's marker.
+  const QString marker = picked.endsWith(QLatin1String(".vdl"), Qt::CaseInsensitive)
+                             ? picked
+                             : FolderOf(picked) + DatabaseNameOfMarker(picked) + ".vdl";
+  if (openDatabaseLock().emplace(marker, DatabaseLock::Shared).busy()) {
+    openDatabaseLock().reset();
+    DatabaseFilePath.clear();
+    Form1->setStatus(QString(), Qt::red);
+    messageBox(MsgKind::Error,
+               L("The database :\n" + marker +
+                     "\nis being renamed, destroyed or restored by another copy of the program.\n"
+                     "Wait until it has finished, then open it again.",
+                 "La base de données :\n" + marker +
+                     "\nest en cours de renommage, de destruction ou de restauration dans une autre "
+                     "copie du programme.\nAttendez la fin de cette opération, puis ouvrez-la de "
+                     "nouveau."),
+               mbOK);
+    return;
+  }
+
   SetDatabaseNames(DatabaseNameOfMarker(picked));
   DM->bindDatabase(FolderOf(picked));
   processMessages();
@@ -308,14 +344,19 @@ void RecoverInterruptedCommands() {
               "\na été interrompue avant sa fin (le programme a été arrêté).\nElle ne contient "
               "qu'une partie de son fichier Excel.\n\nSupprimer cette base incomplète ?"),
         mbYes | mbNo);
-    if (answer == mbYes && !DestroyDatabaseFiles(marker).done()) {
-      messageBox(MsgKind::Error,
-                 L("The database :\n" + marker +
-                       "\ncould not be removed: one of its files is in use or protected.",
-                   "La base de données :\n" + marker +
-                       "\nn'a pas pu être supprimée : un de ses fichiers est utilisé ou protégé."),
-                 mbOK);
-      continue;  // asked again at the next start
+    if (answer == mbYes) {
+      if (const DestroyOutcome outcome = DestroyDatabaseFiles(marker); !outcome.done()) {
+        messageBox(MsgKind::Error,
+                   outcome.inUse
+                       ? DatabaseInUseText(marker)
+                       : L("The database :\n" + marker +
+                               "\ncould not be removed: one of its files is in use or protected.",
+                           "La base de données :\n" + marker +
+                               "\nn'a pas pu être supprimée : un de ses fichiers est utilisé ou "
+                               "protégé."),
+                   mbOK);
+        continue;  // asked again at the next start
+      }
     }
     ForgetInterruptedImport(dir, name);
   }
@@ -355,6 +396,10 @@ void DestroyDatabaseCommand() {
   const DestroyOutcome outcome = DestroyDatabaseFiles(picked);
   SetDatabaseNames(QString());
   DatabaseFilePath.clear();
+  if (outcome.inUse) {
+    messageBox(MsgKind::Error, DatabaseInUseText(picked), mbOK);
+    return;
+  }
   if (!outcome.done()) {
     messageBox(MsgKind::Error,
                L("The database :\n" + picked +
@@ -452,6 +497,10 @@ void RestoreDatabaseCommand() {
                     "Erreur dans Extract; Fatal DLL Exception dans Main"));
       return;
     }
+  }
+  if (outcome.inUse) {
+    messageBox(MsgKind::Error, DatabaseInUseText(marker), mbOK);
+    return;
   }
   if (outcome.done()) {
     messageBox(MsgKind::Information,

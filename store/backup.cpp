@@ -446,6 +446,14 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
     out.entry = contents.entry;
     return out;
   }
+  // Over an existing database, nothing starts while another copy has it
+  // open, and none opens it until the restore ends.
+  const QString markerName = contents.databaseName + QStringLiteral(".vdl");
+  const DatabaseLock alone(dir + markerName, DatabaseLock::Alone);
+  if (alone.busy()) {
+    out.inUse = true;
+    return out;
+  }
   ZipReader reader(archivePath);
   if (!reader.za) {
     out.problem = ArchiveProblem::Unreadable;
@@ -493,6 +501,10 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
       return out;
     }
   }
+
+  // The new marker comes in before the tables: held alone, it keeps an open
+  // of another copy out until the last table is in.
+  const DatabaseLock freshAlone(fresh + markerName, DatabaseLock::Alone);
 
   // From the plan on, the new set is whole and checked: a kill from here is
   // finished at the next start.

@@ -85,7 +85,8 @@ struct RestoreOutcome {
   QString entry;
   QString databaseName;
   int processed = 0;
-  bool done() const { return problem == ArchiveProblem::None; }
+  bool inUse = false;  // another copy has the database open; nothing was changed
+  bool done() const { return !inUse && problem == ArchiveProblem::None; }
 };
 
 // Restores the database an archive holds into `targetDir`: the files are

@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -187,6 +188,13 @@ RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newN
   }
   const int n = int(out.oldNames.size());
 
+  // Held to the end: the marker's lock moves with it to the new name.
+  const DatabaseLock alone(markerPath, DatabaseLock::Alone);
+  if (alone.busy()) {
+    out.inUse = true;
+    return out;
+  }
+
   // Everything is checked before anything moves.
   for (int i = 0; i < n; ++i) {
     const QString& from = out.oldNames[i];
@@ -236,6 +244,11 @@ DestroyOutcome DestroyDatabaseFiles(const QString& markerPath) {
   if (!marker.fileName().endsWith(QLatin1String(".vdl"), Qt::CaseInsensitive) ||
       !marker.isFile()) {
     out.notAMarker = true;
+    return out;
+  }
+  const DatabaseLock alone(markerPath, DatabaseLock::Alone);
+  if (alone.busy()) {
+    out.inUse = true;
     return out;
   }
   const QString folder = withSeparator(marker.absolutePath());
@@ -346,6 +359,49 @@ FolderWork::~FolderWork() {
 #ifdef Q_OS_UNIX
   if (fd_ >= 0) ::close(fd_);  // releases the lock
 #endif
+}
+
+DatabaseLock::DatabaseLock(const QString& markerPath, Mode mode) {
+#ifdef Q_OS_UNIX
+  const QByteArray path = QFile::encodeName(markerPath);
+  // A restore puts a new marker in place of the old one: a lock won on the
+  // old file after that guards nothing, so the file locked must still be
+  // the one the name gives.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fd_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (::flock(fd_, (mode == Shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
+      busy_ = errno == EWOULDBLOCK;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    struct stat held, named;
+    if (::fstat(fd_, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+      return;
+    ::close(fd_);
+    fd_ = -1;
+  }
+#else
+  Q_UNUSED(markerPath);
+  Q_UNUSED(mode);
+#endif
+}
+
+DatabaseLock::~DatabaseLock() {
+#ifdef Q_OS_UNIX
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
+#endif
+}
+
+QString DatabaseInUseText(const QString& markerPath) {
+  return L("The database :\n" + markerPath +
+               "\nis open in another copy of the program.\nClose it there, then try again.\n"
+               "Nothing was changed.",
+           "La base de données :\n" + markerPath +
+               "\nest ouverte dans une autre copie du programme.\nFermez-la dans l'autre copie, "
+               "puis recommencez.\nRien n'a été modifié.");
 }
 
 ImportMark::ImportMark(const QString& dir, const QString& name) : work_(dir) {

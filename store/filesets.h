@@ -63,7 +63,8 @@ CreateOutcome CannotWriteIn(const QString& dir);
 struct RenameOutcome {
   QStringList oldNames, newNames;  // marker first, then the rename order
   std::vector<int> failed;         // indexes into the lists
-  bool done() const { return failed.empty(); }
+  bool inUse = false;              // another copy has the database open; nothing moved
+  bool done() const { return !inUse && failed.empty(); }
 };
 RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newName,
                                   const QString& targetDir);
@@ -73,8 +74,9 @@ RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newN
 // or nothing: the files are first moved into a scratch folder together.
 struct DestroyOutcome {
   bool notAMarker = false;
-  QStringList left;  // files that could not be removed; nothing was
-  bool done() const { return !notAMarker && left.isEmpty(); }
+  bool inUse = false;  // another copy has the database open; nothing was removed
+  QStringList left;    // files that could not be removed; nothing was
+  bool done() const { return !notAMarker && !inUse && left.isEmpty(); }
 };
 DestroyOutcome DestroyDatabaseFiles(const QString& markerPath);
 // The scratch folder of a destroy, and the file in it that says all the
@@ -117,6 +119,30 @@ class FolderWork {
   int fd_ = -1;
   bool held_ = false;
 };
+
+// A copy of the program holds the marker of the database it has open,
+// shared, from its open to its close; rename, destroy and restore over it
+// hold the marker alone while they work. The lock never waits, and it dies
+// with the process that holds it, so a killed copy blocks nobody.
+class DatabaseLock {
+ public:
+  enum Mode { Shared, Alone };
+  DatabaseLock(const QString& markerPath, Mode mode);
+  ~DatabaseLock();
+  DatabaseLock(const DatabaseLock&) = delete;
+  DatabaseLock& operator=(const DatabaseLock&) = delete;
+  // True when another copy holds the marker in a way that excludes `mode`:
+  // the database is open there (for Alone), or being renamed, destroyed or
+  // restored there (for Shared). A marker that cannot be opened is not busy.
+  bool busy() const { return busy_; }
+
+ private:
+  int fd_ = -1;
+  bool busy_ = false;
+};
+// What Rename, Destroy and Restore tell when another copy has the database
+// `markerPath` open.
+QString DatabaseInUseText(const QString& markerPath);
 
 // A database being filled by an import is marked, before its files are
 // made, by a folder beside them naming it; the mark goes when the import

@@ -195,6 +195,10 @@ void TForm6::BitBtn3Click() {
   // All or nothing: when one file cannot move, none has.
   const RenameOutcome outcome = RenameDatabaseFiles(renamedMarker_, n, DatabaseDirectory);
   hide();
+  if (outcome.inUse) {
+    messageBox(MsgKind::Error, DatabaseInUseText(renamedMarker_), mbOK);
+    return;
+  }
   for (int i : outcome.failed)
     messageBox(MsgKind::Error,
                L("The file \n\n" + outcome.oldNames[i] + "\n\ncould not be renamed as\n\n" +
