@@ -1,5 +1,7 @@
 #include "store/breeds.h"
 
+#include <algorithm>
+
 #include "store/families.h"
 #include "store/notifier.h"
 #include "store/session.h"
@@ -97,11 +99,10 @@ Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed, const std::function<void
 
 int CreateBreed(TDM& dm) {
   Query* q = dm.Query4;
-  MaxPersonId = MaxPersonId + 1;
-  const int id = MaxPersonId;
   try {
     q->insert();
-    q->fieldByName("Person_id").setAsInteger(id);
+    // Shown until the row is stored, which takes the real number.
+    q->fieldByName("Person_id").setAsInteger(MaxPersonId + 1);
     PersonEditMode = 2;
     q->post();
   } catch (const std::exception& e) {
@@ -116,6 +117,8 @@ int CreateBreed(TDM& dm) {
     if (dynamic_cast<const EngineDiskFull*>(&e)) throw;
     return 0;
   }
+  const int id = q->fieldByName("Person_id").asInteger();
+  MaxPersonId = std::max(MaxPersonId, id);
   emit notifier().breedsChanged();
   return id;
 }

@@ -48,9 +48,10 @@ struct Pedigree {
 Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
                     const std::function<void()>& beforeLookup = {});
 
-// Adds a breed with the next identifier (MaxPersonId + 1, which advances) to
-// the breed query and posts it at once. Returns its id, or 0 when the table
-// refused it (nothing of it is kept).
+// Adds a breed to the breed query and posts it at once; the write that
+// stores it gives it the largest stored identifier plus one, and
+// MaxPersonId follows. Returns its id, or 0 when the table refused it
+// (nothing of it is kept).
 int CreateBreed(TDM& dm);
 
 // Validates the edit of the selected breed: an empty sex becomes "?", the

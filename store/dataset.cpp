@@ -587,15 +587,31 @@ QString columnList(const std::vector<std::unique_ptr<Field>>& fields) {
 }  // namespace
 
 void DataSet::writeInsert(std::vector<QVariant>& values, qint64* newKey) {
+  const int numbered = numbered_.isEmpty() ? -1 : fieldIndex(numbered_);
   QStringList marks;
-  for (size_t i = 0; i < fields_.size(); ++i) marks << QStringLiteral("?");
+  for (size_t i = 0; i < fields_.size(); ++i)
+    marks << (int(i) == numbered ? QStringLiteral("coalesce(max(\"%1\"), 0) + 1").arg(numbered_)
+                                 : QStringLiteral("?"));
   auto& eng = Engine::instance();
   eng.transaction([&] {
-    Statement st(eng.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(writeTable_, columnList(fields_), marks.join(',')));
-    for (size_t i = 0; i < values.size(); ++i) st.bind(int(i) + 1, values[i]);
+    // One statement reads the largest number and stores the row: it holds
+    // the table's write lock from its start, so no other writer comes between.
+    Statement st(eng.db(), numbered < 0
+                               ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(writeTable_, columnList(fields_), marks.join(','))
+                               : QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1")
+                                     .arg(writeTable_, columnList(fields_), marks.join(',')));
+    int mark = 1;
+    for (size_t i = 0; i < values.size(); ++i)
+      if (int(i) != numbered) st.bind(mark++, values[i]);
     st.step();
     *newKey = sqlite3_last_insert_rowid(eng.db());
+    if (numbered >= 0) {
+      Statement taken(eng.db(), QStringLiteral("SELECT \"%1\" FROM %2 WHERE rowid = ?")
+                                    .arg(numbered_, writeTable_));
+      taken.bind(1, *newKey);
+      if (taken.step()) values[size_t(numbered)] = taken.column(0);
+    }
   });
 }
 

@@ -111,6 +111,13 @@ class DataSet : public QObject {
   QVariant currentOldValue(int col) const;
   void setCurrentValue(int col, const QVariant& v);
 
+  // A column that numbers the rows: a posted new row gets the largest
+  // stored number plus one, read by the statement that stores it, so that
+  // two copies of the program never give out one number twice. The value
+  // held before the post is a guess for display only.
+  void setNumberedField(const QString& name) { numbered_ = name; }
+  const QString& numberedField() const { return numbered_; }
+
   // Event handlers, named after the class library's events.
   std::function<void(DataSet&)> afterPost;
   std::function<void(DataSet&)> afterInsert;
@@ -179,6 +186,7 @@ class DataSet : public QObject {
   QString writeTable_;
   std::vector<QString> aliases_;
 
+  QString numbered_;
   int row_ = -1;
   bool eof_ = true;
   bool bof_ = true;

@@ -32,6 +32,10 @@ TDM::TDM() {
   Query4->setCachedUpdates(true);
   Query4->setUpdateObject(UpdateSQL1);
   Query8->setRequestLive(true);
+  // New families, sources and repositories get their number when stored.
+  Table2->setNumberedField(QStringLiteral("Family_id"));
+  Table5->setNumberedField(QStringLiteral("Source_id"));
+  Table6->setNumberedField(QStringLiteral("Repository_id"));
 
   auto source = [this](const char* name, DataSet* ds) {
     auto* s = new DataSource(name, this);
@@ -132,9 +136,13 @@ void TDM::installUpdateStatements(const QString& personsTable) {
   UpdateSQL1->modifySql() = QStringList{"update " + sqlName(personsTable),
                                          "set " + sets.join(QStringLiteral(", ")),
                                          "where Person_id = :OLD_Person_id"};
+  // A new breed's number is the largest stored plus one, read by the
+  // statement that stores it: two copies never give out one number twice.
+  params[0] = QStringLiteral("coalesce(max(Person_id), 0) + 1");
   UpdateSQL1->insertSql() = QStringList{"insert into " + sqlName(personsTable),
                                          "(" + cols.join(QStringLiteral(", ")) + ")",
-                                         "values (" + params.join(QStringLiteral(", ")) + ")"};
+                                         "select " + params.join(QStringLiteral(", ")),
+                                         "from " + sqlName(personsTable)};
   UpdateSQL1->deleteSql() =
       QStringList{"delete from " + sqlName(personsTable), "where Person_id = :OLD_Person_id"};
 }
@@ -147,5 +155,14 @@ void TDM::Query4AfterPost(DataSet&) {
 }
 
 void TDM::Table4AfterInsert(DataSet& ds) { ds.fieldByName("Person_id").setAsInteger(CurrentPersonId); }
+
+int HighestStored(const QString& dir, const QString& table, const QString& column) {
+  Engine& eng = Engine::instance();
+  const Engine::Resolved r =
+      eng.resolve("select max(\"" + column + "\") from " + sqlName(table), dir);
+  const Engine::Hold hold(eng, r);
+  Statement st(eng.db(), r.sql);
+  return st.step() ? st.column(0).toInt() : 0;
+}
 
 }  // namespace vdl

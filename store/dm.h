@@ -57,4 +57,8 @@ class TDM : public QObject {
 
 inline TDM* DM = nullptr;
 
+// The largest number stored in `column` of table `table` of the database
+// in `dir`, read now (0 for an empty table).
+int HighestStored(const QString& dir, const QString& table, const QString& column);
+
 }  // namespace vdl

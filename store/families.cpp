@@ -1,5 +1,6 @@
 #include "store/families.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "store/breeds.h"
@@ -24,11 +25,11 @@ int FamilyOfParents(TDM& dm, int pollenId, int seedId) {
     if (id != 0) return id;
   }
 
-  MaxFamilyId = MaxFamilyId + 1;
   Table& t = *dm.Table2;
   t.append();
   try {
-    t.fieldByName(QStringLiteral("Family_id")).setAsInteger(MaxFamilyId);
+    // A guess: the row takes the real number when it is stored.
+    t.fieldByName(QStringLiteral("Family_id")).setAsInteger(MaxFamilyId + 1);
     t.fieldByName(QStringLiteral("Husband_id")).setAsInteger(pollenId);
     t.fieldByName(QStringLiteral("Wife_id")).setAsInteger(seedId);
     t.fieldByName(QStringLiteral("Note")).setAsString(QString());
@@ -38,7 +39,9 @@ int FamilyOfParents(TDM& dm, int pollenId, int seedId) {
     t.cancel();
     throw;
   }
-  return MaxFamilyId;
+  const int id = t.fieldByName(QStringLiteral("Family_id")).asInteger();
+  MaxFamilyId = std::max(MaxFamilyId, id);
+  return id;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "store/sources.h"
 
+#include "store/engine.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -7,7 +8,9 @@ namespace vdl {
 int InsertSource(TDM& dm) {
   Table& t = *dm.Table5;
   t.insert();
-  MaxSourceId = MaxSourceId + 1;
+  // Shown while the source is typed; storing it takes the number anew, in
+  // case another copy of the program stored a source meanwhile.
+  MaxSourceId = HighestStored(t.databaseName(), SourcesTableName, QStringLiteral("Source_id")) + 1;
   t.fieldByName(QStringLiteral("Source_id")).setAsInteger(MaxSourceId);
   return MaxSourceId;
 }

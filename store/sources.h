@@ -4,9 +4,10 @@
 
 namespace vdl {
 
-// Inserts a row into the sources table (Table5) and gives it MaxSourceId +
-// 1, which advances; the row is written when it is posted. A number taken
-// by an insertion that is then cancelled is not given back.
+// Inserts a row into the sources table (Table5) and shows it the largest
+// stored number plus one (MaxSourceId); the row is written when it is
+// posted, and takes the number anew then, in case another copy of the
+// program stored a source meanwhile. A cancelled number is given again.
 int InsertSource(TDM& dm);
 
 }  // namespace vdl

@@ -152,8 +152,11 @@ void PersonsPage::BitBtn2Click() {
 void PersonsPage::BitBtn3Click() {
   if (!breedsReady()) return;
   const int created = CreateBreed(*DM);
-  if (created == 0)
+  if (created == 0) {
+    // The editing window would show another breed than a new one.
     showMessage(L("Post Error, insert person", "Erreur Post durant insertion personne"));
+    return;
+  }
   Form3->NewPersonId = created;
   Form3->showWindow();
   Form3->setWindowTitle(L("Insert a new person in the database",

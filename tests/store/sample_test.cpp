@@ -329,17 +329,24 @@ class Families : public ::testing::Test {
     ASSERT_TRUE(test::makeDatabase(dir.path(), "Orchard"));
     FamiliesTableName = "Orchard_F";
     dm.bindAll(withSeparator(dir.path()));
+    {
+      // Two rows for the pair (1, 2), the later one with the lower id; a
+      // row that carries family id 0. Written as an older program or an
+      // import leaves them, by a table that takes the numbers it is given.
+      Table seeded("Seed");
+      seeded.setDatabaseName(withSeparator(dir.path()));
+      seeded.setTableName(FamiliesTableName);
+      seeded.open();
+      for (auto [id, pollen, seed] : {std::tuple{9, 1, 2}, {5, 1, 2}, {7, 3, 4}, {0, 6, 6}}) {
+        seeded.append();
+        seeded.fieldByName("Family_id").setAsInteger(id);
+        seeded.fieldByName("Husband_id").setAsInteger(pollen);
+        seeded.fieldByName("Wife_id").setAsInteger(seed);
+        seeded.post();
+      }
+    }
     dm.Table2->setTableName(FamiliesTableName);
     dm.Table2->open();
-    // Two rows for the pair (1, 2), the later one with the lower id; a row
-    // that carries family id 0.
-    for (auto [id, pollen, seed] : {std::tuple{9, 1, 2}, {5, 1, 2}, {7, 3, 4}, {0, 6, 6}}) {
-      dm.Table2->append();
-      dm.Table2->fieldByName("Family_id").setAsInteger(id);
-      dm.Table2->fieldByName("Husband_id").setAsInteger(pollen);
-      dm.Table2->fieldByName("Wife_id").setAsInteger(seed);
-      dm.Table2->post();
-    }
     MaxFamilyId = 9;
   }
 

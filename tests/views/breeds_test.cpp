@@ -487,6 +487,30 @@ TEST_F(Breeds, ChosenParentsSetTheIdsAndTheFamilyOfThePair) {
   EXPECT_EQ(MaxFamilyId, 8);
 }
 
+// Another copy of the program stores a breed and a cross after this one
+// opened the database: the numbers this copy gives are taken from what is
+// stored when it stores, never from what it read at open.
+TEST_F(Breeds, NumbersTakenByAnotherCopyAreNotGivenTwice) {
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}}, {{1, 0, 0}});
+  exec("insert into Orchard_P (Person_id, Given, Surname, Sex, Famc, Father_id, Mother_id) "
+       "values (3, 'Theirs', 'TH', 'H', 2, 2, 1)");
+  exec("insert into Orchard_F (Family_id, Husband_id, Wife_id) values (2, 2, 1)");
+
+  press(page()->BitBtn3);  // Create
+  ASSERT_TRUE(Form3->isVisible());
+  EXPECT_EQ(Form3->DBEdit22->text(), "4") << "the window shows the new breed";
+  EXPECT_EQ(Form3->DBEdit1->text(), "");
+  type(Form3->DBEdit1, "Mine");
+  choose(Form3->ComboBox3, "gala   ROYAL       (Breed id = 1)");
+  choose(Form3->ComboBox4, "fuji   NAGA       (Breed id = 2)");
+  press(Form3->BitBtn1);
+  EXPECT_EQ(stored(3), "Theirs|H|2|2|1") << "the other copy's breed is untouched";
+  EXPECT_EQ(stored(4), "Mine|?|3|1|2") << "a new family, numbered after theirs";
+  EXPECT_EQ(storedFamilies(), QStringList({"1|0|0", "2|2|1", "3|1|2"}));
+  EXPECT_EQ(text("Label37"), "Gala   ROYAL") << "the pedigree shows the parents chosen here";
+  EXPECT_EQ(text("Label40"), "Fuji   NAGA");
+}
+
 TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Kid", "KI", "H", 1, 1, 2}},
              {{1, 1, 2}});
@@ -570,8 +594,11 @@ void addRefusals(const QString& file) {
       "CREATE TRIGGER refuse_update BEFORE UPDATE ON PERSONS WHEN NEW.Given = 'refused' "
       "BEGIN SELECT RAISE(ABORT, 'update refused'); END;"
       "CREATE TRIGGER refuse_delete BEFORE DELETE ON PERSONS "
-      "WHEN OLD.Given = 'kept' OR OLD.Person_id >= 90 "
-      "BEGIN SELECT RAISE(ABORT, 'delete refused'); END;";
+      "WHEN OLD.Given = 'kept' OR OLD.Person_id >= 3 "
+      "BEGIN SELECT RAISE(ABORT, 'delete refused'); END;"
+      "CREATE TRIGGER refuse_insert BEFORE INSERT ON PERSONS "
+      "WHEN EXISTS (SELECT 1 FROM PERSONS WHERE Surname = 'FULL') "
+      "BEGIN SELECT RAISE(ABORT, 'insert refused'); END;";
   EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
@@ -597,7 +624,7 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
        "Choix du fichier image"},
   };
   QStringList ids = {"1", "2"};
-  int refusedId = 90;
+  int refusedId = 3;
   for (const Texts& t : languages) {
     SCOPED_TRACE(t.language);
     Language = t.language;
@@ -631,9 +658,10 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
     EXPECT_EQ(stored(1), "Gala|S|0|0|0");
     DM->Query4->cancelUpdates();
 
-    // A creation on an id already taken (a stale counter): the error, the
-    // window still opens, and nothing of the refused record stays behind.
-    MaxPersonId = 0;
+    // A creation the table refuses: the error, and no editing window,
+    // which would show another breed than a new one; nothing of the refused
+    // record stays behind.
+    exec("update Orchard_P set Surname = 'FULL' where Person_id = 2");
     {
       ScriptedDialogs d;
       d.answer(mbOK);
@@ -641,23 +669,23 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().text, t.insertError);
     }
-    EXPECT_TRUE(Form3->isVisible());
-    EXPECT_EQ(Form3->windowTitle(), t.createCaption);
+    EXPECT_FALSE(Form3->isVisible());
     EXPECT_EQ(DM->Query4->recordCount(), ids.size());
     EXPECT_FALSE(DM->Query4->updatesPending());
+    EXPECT_TRUE(page()->BitBtn3->isEnabled());
+    exec("update Orchard_P set Surname = 'KE' where Person_id = 2");
+    EXPECT_EQ(storedIds(), ids);
+    EXPECT_EQ(stored(1), "Gala|S|0|0|0");
+
+    // Cancelling a creation whose removal is refused keeps the counter.
+    press(page()->BitBtn3);
+    EXPECT_EQ(Form3->windowTitle(), t.createCaption);
     {
       ScriptedDialogs d;
       d.pick("");
       press(Form3->BitBtn4);
       EXPECT_EQ(d.state().fileDialogs[0].title, t.pictureTitle);
     }
-    press(Form3->BitBtn2);
-    EXPECT_EQ(storedIds(), ids);
-    EXPECT_EQ(stored(1), "Gala|S|0|0|0");
-
-    // Cancelling a creation whose removal is refused keeps the counter.
-    MaxPersonId = refusedId - 1;
-    press(page()->BitBtn3);
     {
       ScriptedDialogs d;
       d.answer(mbOK);

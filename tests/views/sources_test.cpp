@@ -61,7 +61,10 @@ class Sources : public OpenDatabase {
   QStringList stored() { return rows("select Source_id, Author, Note from Orchard_S order by rowid"); }
 };
 
-TEST_F(Sources, CreateTakesConsecutiveNumbersAndACancelledOneLeavesAGap) {
+// Numbers come from what is stored when the source is: a cancelled number
+// is given again, and one taken meanwhile by another copy of the program
+// is not given twice.
+TEST_F(Sources, CreateTakesTheNextStoredNumberWhenTheSourceIsStored) {
   openWith({{4, "Brooks"}, {2, "Morgan"}});
   ASSERT_TRUE(browsingShown());
   EXPECT_EQ(MaxSourceId, 4);
@@ -70,7 +73,7 @@ TEST_F(Sources, CreateTakesConsecutiveNumbersAndACancelledOneLeavesAGap) {
   EXPECT_TRUE(editingShown());
   EXPECT_EQ(page()->DBText10->text(), "5") << "the new number shows at once";
   type(page()->DBEdit9, "Dupont");
-  press(page()->BitBtn31);  // Cancel: 5 is not given back
+  press(page()->BitBtn31);  // Cancel: 5 is free again
   EXPECT_TRUE(browsingShown());
 
   for (const char* author : {"Lawrence", "Pereira"}) {
@@ -80,8 +83,18 @@ TEST_F(Sources, CreateTakesConsecutiveNumbersAndACancelledOneLeavesAGap) {
     press(page()->BitBtn30);  // Validation
     EXPECT_TRUE(browsingShown());
   }
-  EXPECT_EQ(stored(), QStringList({"4|Brooks|", "2|Morgan|", "6|Lawrence|", "7|Pereira|"}));
-  EXPECT_EQ(MaxSourceId, 7);
+  EXPECT_EQ(stored(), QStringList({"4|Brooks|", "2|Morgan|", "5|Lawrence|", "6|Pereira|"}));
+  EXPECT_EQ(MaxSourceId, 6);
+
+  // Another copy stores source 7 while this one types a new source shown
+  // as 7: the new one is stored as 8.
+  press(page()->BitBtn18);
+  EXPECT_EQ(page()->DBText10->text(), "7");
+  exec("insert into Orchard_S (Source_id, Author) values (7, 'Other copy')");
+  type(page()->DBEdit9, "Santos");
+  press(page()->BitBtn30);
+  EXPECT_EQ(stored().last(), "8|Santos|");
+  EXPECT_EQ(rows("select count(*) from Orchard_S where Source_id = 7"), QStringList{"1"});
 }
 
 TEST_F(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
