@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "store/engine.h"
 #include "store/families.h"
+#include "store/schema.h"
 #include "store/notifier.h"
 #include "store/session.h"
 
@@ -119,11 +121,68 @@ int CreateBreed(TDM& dm) {
   }
   const int id = q->fieldByName("Person_id").asInteger();
   MaxPersonId = std::max(MaxPersonId, id);
+  // The editing window that follows starts from the breed as stored.
+  BeginBreedEdit(dm);
   emit notifier().breedsChanged();
   return id;
 }
 
-bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile) {
+namespace {
+
+std::vector<QVariant> currentValues(Query* q) {
+  std::vector<QVariant> out;
+  for (int i = 0; i < q->fieldCount(); ++i) out.push_back(q->currentValue(i));
+  return out;
+}
+
+// Two values the same once stored: numbers by value, an empty text as none.
+bool sameStored(const QVariant& a, const QVariant& b) {
+  const QString x = a.isNull() ? QString() : a.toString();
+  const QString y = b.isNull() ? QString() : b.toString();
+  return x == y;
+}
+
+// The breed `id` as stored now, in the columns of `q`; empty when there is
+// none.
+std::vector<QVariant> storedBreed(Query* q, int id) {
+  Engine& eng = Engine::instance();
+  const Engine::Resolved r = eng.resolve(
+      "select * from " + sqlName(PersonsTableName) + " where Person_id = :id", q->databaseName());
+  const Engine::Hold hold(eng, r);
+  Statement st(eng.db(), r.sql);
+  st.bind(QStringLiteral("id"), id);
+  std::vector<QVariant> out;
+  if (!st.step()) return out;
+  out.resize(size_t(q->fieldCount()));
+  for (int c = 0; c < st.columnCount(); ++c) {
+    const int i = q->fieldIndex(st.columnName(c));
+    if (i >= 0) out[size_t(i)] = st.column(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+void BeginBreedEdit(TDM& dm) {
+  dm.BreedEditBase = dm.Query4->active() ? currentValues(dm.Query4) : std::vector<QVariant>();
+}
+
+void RebaseBreedEdit(TDM& dm) {
+  Query* q = dm.Query4;
+  std::vector<QVariant>& base = dm.BreedEditBase;
+  const int key = q->fieldIndex(QStringLiteral("Person_id"));
+  if (base.empty() || key < 0) return;
+  const std::vector<QVariant> stored = storedBreed(q, base[size_t(key)].toInt());
+  if (stored.empty()) return;
+  const std::vector<QVariant> mine = currentValues(q);
+  q->edit();
+  for (size_t i = 0; i < stored.size(); ++i)
+    if (sameStored(mine[i], base[i])) q->setCurrentValue(int(i), stored[i]);
+  base = stored;
+}
+
+BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile) {
+  BreedWrite out;
   Query* q = dm.Query4;
   if (q->fieldByName("Sex").asString().isEmpty()) {
     q->edit();
@@ -141,11 +200,32 @@ bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile
     q->post();
   } catch (const EngineDiskFull&) {
     throw;  // the user's to know, not a refusal
+  } catch (const EditConflict&) {
+    const std::vector<QVariant>& base = dm.BreedEditBase;
+    const int key = q->fieldIndex(QStringLiteral("Person_id"));
+    const std::vector<QVariant> stored =
+        base.empty() || key < 0 ? std::vector<QVariant>() : storedBreed(q, base[size_t(key)].toInt());
+    if (stored.empty()) {
+      out.result = BreedWrite::DeletedElsewhere;
+      return out;
+    }
+    out.result = BreedWrite::ChangedElsewhere;
+    const auto& fields = layout(Persons).fields;
+    for (const auto& f : fields) {
+      const int i = q->fieldIndex(QLatin1String(f.name));
+      if (i < 0 || sameStored(base[size_t(i)], stored[size_t(i)])) continue;
+      out.theirs.push_back({QString::fromUtf8(f.labelEnglish ? f.labelEnglish : f.english),
+                            QString::fromUtf8(f.labelFrench ? f.labelFrench : f.french),
+                            base[size_t(i)].isNull() ? QString() : base[size_t(i)].toString(),
+                            stored[size_t(i)].isNull() ? QString() : stored[size_t(i)].toString()});
+    }
+    return out;
   } catch (const std::exception&) {
-    return false;
+    out.result = BreedWrite::Refused;
+    return out;
   }
   emit notifier().breedsChanged();
-  return true;
+  return out;
 }
 
 bool DeleteSelectedBreed(TDM& dm) {

@@ -4,6 +4,7 @@
 // breed query, and the pedigree of a breed.
 #include <QString>
 #include <functional>
+#include <vector>
 
 #include "store/dm.h"
 
@@ -54,10 +55,37 @@ Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
 // (nothing of it is kept).
 int CreateBreed(TDM& dm);
 
+// Starts an edit of the selected breed in the breed window: remembers the
+// breed as shown, which the edit's Validation expects to find stored.
+void BeginBreedEdit(TDM& dm);
+
+// What a Validation of the breed window did.
+struct BreedWrite {
+  enum Result {
+    Stored,
+    Refused,           // the table refused the write
+    ChangedElsewhere,  // another copy changed the breed since the edit began
+    DeletedElsewhere,  // another copy deleted it
+  } result = Stored;
+  // With ChangedElsewhere, each field the other copy changed: the value the
+  // edit started from and the stored one.
+  struct Change {
+    QString english, french;  // the field's caption
+    QString was, now;
+  };
+  std::vector<Change> theirs;
+};
+
 // Validates the edit of the selected breed: an empty sex becomes "?", the
 // family of the two parents is found or added, and the whole record is
-// written through the modify statement. False when the post failed.
-bool ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile);
+// written through the modify statement, only if the stored row still holds
+// what the edit started from.
+BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile);
+
+// After ChangedElsewhere: the edit goes on from what is stored now, the
+// fields it changed keeping its values and the others taking the stored
+// ones. A Validation then writes it.
+void RebaseBreedEdit(TDM& dm);
 
 // Cancels the edit of the selected breed; a breed added by CreateBreed
 // (`createdId`, 0 for none) is removed again and its identifier given back.

@@ -914,8 +914,8 @@ void UpdateSQL::apply(Kind kind) {
   applyValues(kind, query_->lastPosted(), query_->lastPostedOld());
 }
 
-void UpdateSQL::applyValues(Kind kind, const std::vector<QVariant>& values,
-                            const std::vector<QVariant>& oldValues) {
+int UpdateSQL::applyValues(Kind kind, const std::vector<QVariant>& values,
+                           const std::vector<QVariant>& oldValues) {
   if (!query_) throw EngineError(QStringLiteral("UpdateSQL: no data set"));
   const QStringList& lines = kind == Modify ? modify_ : kind == Insert ? insert_ : delete_;
   auto& eng = Engine::instance();
@@ -932,6 +932,7 @@ void UpdateSQL::applyValues(Kind kind, const std::vector<QVariant>& values,
     st.bind(i, col < int(src.size()) ? src[col] : QVariant());
   }
   st.step();
+  return sqlite3_changes(eng.db());
 }
 
 // --------------------------------------------------------------- DataSource

@@ -300,8 +300,9 @@ class UpdateSQL : public QObject {
   // Runs one statement for the last record posted on the query: parameters
   // named after columns take its new values, OLD_ ones the former values.
   void apply(Kind kind);
-  void applyValues(Kind kind, const std::vector<QVariant>& values,
-                   const std::vector<QVariant>& oldValues);
+  // Returns the number of rows the statement changed.
+  int applyValues(Kind kind, const std::vector<QVariant>& values,
+                  const std::vector<QVariant>& oldValues);
 
  private:
   QStringList modify_, insert_, delete_;

@@ -133,9 +133,17 @@ void TDM::installUpdateStatements(const QString& personsTable) {
     sets << name + " = :" + name;
     params << ":" + name;
   }
+  // Written only over the row the edit started from: when another copy
+  // changed or deleted it, no row is changed and the edit is told so.
+  QStringList same;
+  for (const auto& f : layout(Persons).fields)
+    same << QStringLiteral("(\"%1\" is :OLD_%1 or coalesce(\"%1\", '') = '' and "
+                           "coalesce(:OLD_%1, '') = '')")
+                .arg(QLatin1String(f.name));
   UpdateSQL1->modifySql() = QStringList{"update " + sqlName(personsTable),
                                          "set " + sets.join(QStringLiteral(", ")),
-                                         "where Person_id = :OLD_Person_id"};
+                                         "where Person_id = :OLD_Person_id",
+                                         "and " + same.join(QStringLiteral(" and "))};
   // A new breed's number is the largest stored plus one, read by the
   // statement that stores it: two copies never give out one number twice.
   params[0] = QStringLiteral("coalesce(max(Person_id), 0) + 1");
@@ -150,7 +158,17 @@ void TDM::installUpdateStatements(const QString& personsTable) {
 void TDM::Query4AfterPost(DataSet&) {
   // Only a modification writes through the modify statement; creations and
   // deletions reach the table when the cache is committed.
-  if (PersonEditMode == 1) UpdateSQL1->apply(UpdateSQL::Modify);
+  if (PersonEditMode == 1) {
+    // The base belongs to the breed being posted, or to none.
+    const int key = Query4->fieldIndex(QStringLiteral("Person_id"));
+    const bool based = key >= 0 && size_t(key) < BreedEditBase.size() &&
+                       size_t(key) < Query4->lastPosted().size() &&
+                       BreedEditBase[size_t(key)].toInt() == Query4->lastPosted()[size_t(key)].toInt();
+    const std::vector<QVariant>& base = based ? BreedEditBase : Query4->lastPostedOld();
+    if (UpdateSQL1->applyValues(UpdateSQL::Modify, Query4->lastPosted(), base) == 0)
+      throw EditConflict(QStringLiteral("The breed was changed or deleted by another copy"));
+    if (based) BreedEditBase = Query4->lastPosted();
+  }
   Query4->commitUpdates();
 }
 

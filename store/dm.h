@@ -52,6 +52,10 @@ class TDM : public QObject {
   void installUpdateStatements(const QString& personsTable);
 
   void Query4AfterPost(DataSet& ds);
+  // The breed as the edit in the breed window started from: a modification
+  // is written only if the stored row still holds it (another copy of the
+  // program may have changed it meanwhile). Empty outside such an edit.
+  std::vector<QVariant> BreedEditBase;
   void Table4AfterInsert(DataSet& ds);
 };
 

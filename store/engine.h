@@ -38,6 +38,12 @@ class EngineDiskFull : public EngineError {
   using EngineError::EngineError;
 };
 
+// A modification that found its row no longer as the edit started from it.
+class EditConflict : public EngineError {
+ public:
+  using EngineError::EngineError;
+};
+
 // Throws the error SQLite reports on `db` after `rc`: a EngineDiskFull,
 // worded for the breeder, when the disk is full.
 [[noreturn]] void throwEngineFailure(sqlite3* db, int rc);

@@ -404,6 +404,8 @@ void TForm3::FormShow() {
 
 void TForm3::FormHide() {
   if (PersonsView && DatabaseIsOpen) PersonsView->setEditButtonsEnabled(true);
+  // The edit is over: later posts of the list compare with nothing of it.
+  if (DM) DM->BreedEditBase.clear();
 }
 
 void TForm3::fillParentList(ParentComboBox* box, const QString& condition,
@@ -502,6 +504,27 @@ void TForm3::BitBtn4Click() {
   if (d.execute(this)) Edit1->setText(d.fileName);
 }
 
+namespace {
+// What the other copy changed, and the three ways on.
+QString changedElsewhereText(const BreedWrite& w) {
+  QString en = "Another copy of the program changed this breed while you were editing it:\n";
+  QString fr = "Une autre copie du programme a modifié cette personne pendant que vous la "
+               "modifiiez :\n";
+  for (const auto& c : w.theirs) {
+    const QString change = " : \"" + c.was + "\" \u2192 \"" + c.now + "\"";
+    en += "\n- " + c.english + change;
+    fr += "\n- " + c.french + change;
+  }
+  en += "\n\nYes: keep your changes (the fields you did not change take the other copy's "
+        "values).\nNo: take the other copy's version (your changes are dropped).\nCancel: go "
+        "back to editing.";
+  fr += "\n\nOui : garder vos modifications (les champs que vous n'avez pas modifiés prennent "
+        "les valeurs de l'autre copie).\nNon : prendre la version de l'autre copie (vos "
+        "modifications sont abandonnées).\nAnnuler : revenir à la saisie.";
+  return L(en, fr);
+}
+}  // namespace
+
 void TForm3::BitBtn1Click() {
   if (!breedSelected()) {
     // Nothing left to validate (the database was closed or the breed deleted).
@@ -510,16 +533,40 @@ void TForm3::BitBtn1Click() {
   }
   processMessages();
   Query* q = DM->Query4;
-  const int pollen = q->fieldByName("Father_id").asInteger();
-  const int seed = q->fieldByName("Mother_id").asInteger();
-  // Refused before anything is written; the window stays for another choice.
-  const QString loop = loopProblem(pollen, seed);
-  if (!loop.isEmpty()) {
-    messageBox(MsgKind::Warning, loop, mbOK);
-    return;
+  for (;;) {
+    const int pollen = q->fieldByName("Father_id").asInteger();
+    const int seed = q->fieldByName("Mother_id").asInteger();
+    // Refused before anything is written; the window stays for another choice.
+    const QString loop = loopProblem(pollen, seed);
+    if (!loop.isEmpty()) {
+      messageBox(MsgKind::Warning, loop, mbOK);
+      return;
+    }
+    const BreedWrite written = ValidateBreed(*DM, pollen, seed, Edit1->text());
+    if (written.result == BreedWrite::Refused) {
+      showMessage(QStringLiteral("Post Error, update person"));
+    } else if (written.result == BreedWrite::DeletedElsewhere) {
+      messageBox(MsgKind::Warning,
+                 L("Another copy of the program deleted this breed while you were editing it.\n"
+                   "Your changes were not stored.",
+                   "Une autre copie du programme a supprimé cette personne pendant que vous la "
+                   "modifiiez.\nVos modifications n'ont pas été enregistrées."),
+                 mbOK);
+      CancelBreedEdit(*DM, 0);
+    } else if (written.result == BreedWrite::ChangedElsewhere) {
+      const MsgButton answer = messageBox(MsgKind::Warning, changedElsewhereText(written), mbYes | mbNo | mbCancel);
+      if (answer == mbYes || answer == mbCancel) {
+        // The edit goes on from the stored breed, with the fields changed
+        // here kept: written at once, or after more editing.
+        RebaseBreedEdit(*DM);
+        FormShow();
+        if (answer == mbYes) continue;
+        return;
+      }
+      CancelBreedEdit(*DM, 0);  // theirs
+    }
+    break;
   }
-  if (!ValidateBreed(*DM, pollen, seed, Edit1->text()))
-    showMessage(QStringLiteral("Post Error, update person"));
   hide();
   RefreshPedigree();
 }

@@ -146,6 +146,7 @@ void PersonsPage::BitBtn2Click() {
   Form3->setWindowTitle("  " + DM->Query4->fieldByName("Given").asString() + "   " +
                         DM->Query4->fieldByName("Surname").asString());
   PersonEditMode = 1;
+  BeginBreedEdit(*DM);
   setEditButtonsEnabled(false);
 }
 

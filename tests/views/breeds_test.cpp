@@ -511,6 +511,80 @@ TEST_F(Breeds, NumbersTakenByAnotherCopyAreNotGivenTwice) {
   EXPECT_EQ(text("Label40"), "Fuji   NAGA");
 }
 
+// Another copy changes or deletes the breed being edited here: Validation
+// tells which fields it changed and to what, and writes nothing over them
+// unless asked to.
+TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
+  struct Case {
+    const char* what;
+    const char* theirs;  // SQL of the other copy
+    MsgButton answer;    // keep mine, take theirs, back to editing
+    QString shown;       // the change listed in the message
+    QString given, country;  // stored once the window is closed
+  };
+  const Case cases[] = {
+      {"other fields: mine kept, theirs too", "update Orchard_P set Birth_place = 'Japan' where Person_id = 1",
+       mbYes, "- Country : \"NZ\" \u2192 \"Japan\"", "Mine", "Japan"},
+      {"the same field: theirs taken", "update Orchard_P set Given = 'Theirs' where Person_id = 1", mbNo,
+       "- Variety : \"Gala\" \u2192 \"Theirs\"", "Theirs", "NZ"},
+      {"back to editing, then Validation", "update Orchard_P set Birth_place = 'Chile' where Person_id = 1",
+       mbCancel, "- Country : \"NZ\" \u2192 \"Chile\"", "Mine", "Chile"},
+  };
+  openBreeds({{1, "Gala", "ROYAL", "S", 0, 0, 0, "1934", "NZ"}, {2, "Fuji", "NAGA", "P"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("update Orchard_P set Given = 'Gala', Birth_place = 'NZ' where Person_id = 1");
+    DM->Query4->cancelUpdates();  // the list as stored
+    select(1);
+    press(page()->BitBtn2);  // Modify
+    type(Form3->DBEdit1, "Mine");
+    exec(c.theirs);
+    {
+      ScriptedDialogs d;
+      d.answer(c.answer);
+      press(Form3->BitBtn1);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+      EXPECT_EQ(d.lastMessage().buttons, mbYes | mbNo | mbCancel);
+      EXPECT_TRUE(d.lastMessage().text.startsWith(
+          "Another copy of the program changed this breed while you were editing it:\n\n" + c.shown +
+          "\n\nYes: keep your changes"))
+          << d.lastMessage().text.toStdString();
+    }
+    if (c.answer == mbCancel) {
+      ASSERT_TRUE(Form3->isVisible()) << "back to editing";
+      EXPECT_EQ(Form3->DBEdit1->text(), "Mine");
+      EXPECT_EQ(Form3->DBEdit8->text(), "Chile") << "the other copy's change shows";
+      ScriptedDialogs quiet;
+      press(Form3->BitBtn1);
+    }
+    EXPECT_FALSE(Form3->isVisible());
+    EXPECT_EQ(storedField(1, "Given"), c.given);
+    EXPECT_EQ(storedField(1, "Birth_place"), c.country);
+    EXPECT_EQ(storedField(1, "Birth_date"), "1934");
+    EXPECT_EQ(storedIds(), QStringList({"1", "2"}));
+  }
+
+  // Deleted meanwhile: told, and not brought back by the edit.
+  select(1);
+  press(page()->BitBtn2);
+  type(Form3->DBEdit1, "Mine");
+  exec("delete from Orchard_P where Person_id = 1");
+  for (char language : {'F'}) {
+    Language = language;
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(Form3->BitBtn1);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text,
+              QString::fromUtf8("Une autre copie du programme a supprimé cette personne pendant que "
+                                "vous la modifiiez.\nVos modifications n'ont pas été enregistrées."));
+  }
+  Language = 'E';
+  EXPECT_FALSE(Form3->isVisible());
+  EXPECT_EQ(storedIds(), QStringList({"2"}));
+}
+
 TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Kid", "KI", "H", 1, 1, 2}},
              {{1, 1, 2}});
