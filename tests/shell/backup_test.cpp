@@ -25,6 +25,7 @@ namespace vdl {
 namespace {
 
 using test::readAll;
+using test::snapshot;
 using test::ScriptedDialogs;
 using test::writeAll;
 
@@ -104,17 +105,6 @@ QStringList namesOf(const QString& db) {
   return out;
 }
 
-// Every file and folder under `root` with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& root) {
-  std::map<QString, QByteArray> out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    out[path] = it.fileInfo().isFile() ? readAll(path) : QByteArray("<dir>");
-  }
-  return out;
-}
 
 class BackupTest : public ::testing::Test {
  protected:

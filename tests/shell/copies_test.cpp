@@ -52,17 +52,6 @@ bool anotherCopyCanTake(const QString& marker, bool alone) {
   return QProcess::execute("flock", {"-n", alone ? "-x" : "-s", marker, "true"}) == 0;
 }
 
-// Every file and folder under `root` with its bytes.
-std::map<QString, QByteArray> snapshot(const QString& root) {
-  std::map<QString, QByteArray> out;
-  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    out[path] = it.fileInfo().isFile() ? readAll(path) : QByteArray("<dir>");
-  }
-  return out;
-}
 
 class OtherCopies : public ProgramDir {
  protected:

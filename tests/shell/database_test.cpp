@@ -278,21 +278,6 @@ TEST_F(Databases, BackupAndRestoreFromTheToolbar) {
 
 // ---------------------------------------------------- crashes and odd names
 
-// Runs SQL on a table file outside the program and returns the first column
-// of the first row.
-QString sqlOn(const QString& file, const char* sql) {
-  sqlite3* db = nullptr;
-  QString out;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
 
 void addBreedsTo(const QString& table, int count) {
   for (int i = 1; i <= count; ++i)

@@ -17,19 +17,6 @@
 namespace vdl::test {
 namespace {
 
-QString sqlValue(const QString& file, const char* sql) {
-  sqlite3* db = nullptr;
-  QString out;
-  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-      SQLITE_OK) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return out;
-}
 
 class Interrupted : public ::testing::Test {
  protected:
@@ -44,7 +31,7 @@ class Interrupted : public ::testing::Test {
     QDir().mkpath(dir);
     ASSERT_TRUE(makeDatabase(dir, name));
     for (int i = 1; i <= breeds; ++i)
-      sqlValue(dir + name + "_P.db",
+      sqlOn(dir + name + "_P.db",
                QStringLiteral("insert into PERSONS (Person_id, Given) values (%1, 'Seedling %1')")
                    .arg(i)
                    .toUtf8()
@@ -89,8 +76,8 @@ class Interrupted : public ::testing::Test {
     if (now.isEmpty()) return "nothing";
     for (const QString& name : {QStringLiteral("Old"), QStringLiteral("New")})
       if (now == setOf(name))
-        return "whole " + name + " " + sqlValue(dir + name + "_P.db", "select count(*) from PERSONS") +
-               " " + sqlValue(dir + name + "_P.db", "pragma integrity_check");
+        return "whole " + name + " " + sqlOn(dir + name + "_P.db", "select count(*) from PERSONS") +
+               " " + sqlOn(dir + name + "_P.db", "pragma integrity_check");
     return now.join(' ');
   }
 

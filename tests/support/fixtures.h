@@ -1,11 +1,15 @@
 #pragma once
 // Small databases built in the test, in a temporary folder.
+#include <sqlite3.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <map>
 
 #include "store/engine.h"
 #include "store/filesets.h"
@@ -22,6 +26,22 @@ inline bool makeDatabase(const QString& dir, const QString& name) {
   return ok;
 }
 
+// Runs SQL on a table file outside the program (as another program or
+// copy would) and returns the first column of the first row.
+inline QString sqlOn(const QString& file, const char* sql) {
+  sqlite3* db = nullptr;
+  QString out;
+  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 inline QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -30,6 +50,18 @@ inline QByteArray readAll(const QString& path) {
 inline void writeAll(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+// Every file and folder under `root` with its bytes.
+inline std::map<QString, QByteArray> snapshot(const QString& root) {
+  std::map<QString, QByteArray> out;
+  QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    out[path] = it.fileInfo().isFile() ? readAll(path) : QByteArray("<dir>");
+  }
+  return out;
 }
 
 // Runs a writer that changes every row of a breeds table in a transaction
