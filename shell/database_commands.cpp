@@ -13,6 +13,7 @@
 #include "shell/fp.h"
 #include "store/backup.h"
 #include "store/dm.h"
+#include "store/families.h"
 #include "store/filesets.h"
 #include "store/fs5.h"
 #include "store/notifier.h"
@@ -130,6 +131,23 @@ void openPickedDatabase() {
   DM->installUpdateStatements(PersonsTableName);
 
   DM->readHighestIds();
+
+  // Two crosses under one number mix up the pedigrees of their offspring:
+  // a database made before the numbers were kept unique may hold some.
+  if (const std::vector<int> doubles = DuplicateFamilyNumbers(*DM); !doubles.empty()) {
+    QStringList numbers;
+    for (int n : doubles) numbers << QString::number(n);
+    messageBox(MsgKind::Warning,
+               L("In this database, each of these family numbers is given to more than one "
+                 "cross:\n\n" + numbers.join(", ") +
+                     "\n\nThe breeds of these families may show the parents of another cross. "
+                     "Check them on the Families tab.",
+                 "Dans cette base, chacun de ces numéros de famille est donné à plus d'un "
+                 "croisement :\n\n" + numbers.join(", ") +
+                     "\n\nLes personnes de ces familles peuvent montrer les parents d'un autre "
+                     "croisement. Vérifiez-les dans l'onglet Familles."),
+               mbOK);
+  }
 
   Form1->setTabButtonsEnabled(true);
   Form1->setDatabaseTabsVisible(true);

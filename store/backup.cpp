@@ -89,13 +89,15 @@ const TableLayout* layoutOfSuffix(const QString& suffix) {
 }
 
 // A statement's text as SQLite keeps it, compared without the index's own
-// name, letter case or layout of blanks.
+// name, quotes around names, letter case or layout of blanks.
 QString shapeKey(const QString& sql) {
   static const QRegularExpression indexName(
       QStringLiteral("^(CREATE\\s+(UNIQUE\\s+)?INDEX)\\s+(\"[^\"]*\"|\\S+)\\s+ON\\b"),
       QRegularExpression::CaseInsensitiveOption);
   QString key = sql.simplified();
   key.replace(indexName, QStringLiteral("\\1 ON"));
+  // Our names need no quotes: quoted or not, they are the same names.
+  key.remove(QLatin1Char('"'));
   return key.toLower();
 }
 
@@ -146,7 +148,12 @@ TableShape checkTableShape(const QString& file, const TableLayout& expected) {
   // that runs by itself (a trigger) or stands in for a table (a view).
   const std::vector<QString> ours = createStatements(expected);
   QSet<QString> ourIndexes;
-  for (size_t i = 1; i < ours.size(); ++i) ourIndexes.insert(shapeKey(ours[i]));
+  for (size_t i = 1; i < ours.size(); ++i) {
+    ourIndexes.insert(shapeKey(ours[i]));
+    // Databases made before an index became unique carry it plain.
+    ourIndexes.insert(shapeKey(QString(ours[i]).replace(QLatin1String("CREATE UNIQUE INDEX"),
+                                                        QLatin1String("CREATE INDEX"))));
+  }
   bool tableSeen = false;
   for (const SchemaRow& row : schemaOf(db)) {
     out.name = row.name;

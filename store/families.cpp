@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "store/breeds.h"
+#include "store/engine.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -42,6 +43,26 @@ int FamilyOfParents(TDM& dm, int pollenId, int seedId) {
   const int id = t.fieldByName(QStringLiteral("Family_id")).asInteger();
   MaxFamilyId = std::max(MaxFamilyId, id);
   return id;
+}
+
+std::vector<int> DuplicateFamilyNumbers(TDM& dm, int most) {
+  std::vector<int> out;
+  Engine& eng = Engine::instance();
+  const QString file = dm.Table2->fileName();
+  const QString alias = eng.attach(file);
+  const Engine::Hold hold(eng, Engine::Resolved{{}, {alias}, {}, {}});
+  {
+    // A table that keeps the numbers unique holds no double: no need to look.
+    Statement unique(eng.db(), "select count(*) from " + alias +
+                                   ".sqlite_master where type = 'index' and sql like "
+                                   "'CREATE UNIQUE INDEX%(\"Family_id\")%'");
+    if (unique.step() && unique.columnInt64(0) > 0) return out;
+  }
+  Statement st(eng.db(), "select Family_id from " + alias + "." + sqlName(eng.tableIn(alias)) +
+                             " group by Family_id having count(*) > 1 order by Family_id limit ?");
+  st.bind(1, most);
+  while (st.step()) out.push_back(int(st.columnInt64(0)));
+  return out;
 }
 
 namespace {

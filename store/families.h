@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include <vector>
+
 #include "store/dm.h"
 
 namespace vdl {
@@ -17,6 +19,11 @@ namespace vdl {
 // Uses Query8 and Table2 of `dm`; Table2 must be open on the database whose
 // families are named by FamiliesTableName.
 int FamilyOfParents(TDM& dm, int pollenId, int seedId);
+
+// Family numbers given to more than one row (at most `most` of them), in a
+// database made before the numbers were kept unique; empty for a database
+// whose table keeps them unique. Table2 must be open.
+std::vector<int> DuplicateFamilyNumbers(TDM& dm, int most = 20);
 
 // How a parent is named on the Families tab and in the family list:
 // Given + three spaces + upper-case Surname (ASCII letters only change

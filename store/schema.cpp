@@ -67,7 +67,7 @@ const TableLayout kLayouts[TableCount] = {
          {"Note", F::Memo, 50, "Note", "Note"},
      },
      {
-         {"FamiliesPrimary", {"Family_id"}, false},
+         {"FamiliesPrimary", {"Family_id"}, true},
          {"FamiliesParents", {"Husband_id", "Wife_id"}, false},
          // Offspring of a seed parent, for the descendants of a breed.
          // Two columns, so that a list of the table's rows keeps reading

@@ -574,6 +574,26 @@ TEST_F(BackupTest, RefusedArchivesChangeNothingOnDisk) {
 
 // ----------------------------------------------------------------- texts
 
+// A backup of a database made before the family numbers' index became
+// unique carries that index plain: it is the program's own and restores.
+TEST_F(BackupTest, BackupOfAnOlderDatabaseRestores) {
+  backupOnce();
+  python(kExtract, {archive(), elsewhere});
+  python(kReshape, {elsewhere + "Apples_F.db", elsewhere + "older_F.db",
+                    "DROP INDEX FamiliesPrimary; CREATE INDEX FamiliesPrimary ON FAMILIES (Family_id)"});
+  QStringList entries;
+  for (const QString& f : namesOf("Apples"))
+    entries << f << (f == "Apples_F.db" ? elsewhere + "older_F.db" : elsewhere + f);
+  const QString older = elsewhere + "older.zip";
+  craft(older, entries);
+  spoil("Apples");
+  ScriptedDialogs d;
+  d.pick(older).answer(mbOK).answer(mbOK);
+  restore();
+  EXPECT_EQ(d.lastMessage().kind, MsgKind::Information) << d.lastMessage().text.toStdString();
+  EXPECT_EQ(readAll(bases + "Apples_F.db"), readAll(elsewhere + "older_F.db"));
+}
+
 TEST_F(BackupTest, MessagesInBothLanguages) {
   struct Texts {
     bool french;

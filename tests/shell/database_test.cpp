@@ -621,5 +621,34 @@ TEST_F(Databases, TheLongestNameTakenCanBeBackedUp) {
   click("ToolButton20");
 }
 
+// A database made before family numbers were kept unique still opens; the
+// numbers given to more than one cross are named.
+TEST_F(Databases, FamilyNumbersGivenTwiceInAnOlderDatabaseAreNamedAtOpen) {
+  ASSERT_TRUE(makeDatabase(data, "Older"));
+  const QString families = data + "Older_F.db";
+  sqlOn(families, "drop index FamiliesPrimary");
+  sqlOn(families, "create index FamiliesPrimary on FAMILIES (Family_id)");
+  for (const char* row : {"(34, 1, 2)", "(34, 3, 4)", "(5, 1, 1)", "(57, 2, 2)", "(57, 6, 6)"})
+    sqlOn(families, QByteArray("insert into FAMILIES (Family_id, Husband_id, Wife_id) values ")
+                        .append(row)
+                        .constData());
+  {
+    ScriptedDialogs d;
+    d.pick(data + "Older.vdl").answer(mbOK);
+    click("ToolButton2");
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+    EXPECT_TRUE(d.lastMessage().text.contains("cross:\n\n34, 57\n\n")) << d.lastMessage().text.toStdString();
+  }
+  EXPECT_TRUE(DatabaseIsOpen);
+  click("ToolButton20");
+  // A database of today keeps the numbers unique: a second row under one
+  // number is refused by the table itself.
+  ASSERT_TRUE(makeDatabase(data, "Today"));
+  sqlOn(data + "Today_F.db", "insert into FAMILIES (Family_id) values (34)");
+  sqlOn(data + "Today_F.db", "insert into FAMILIES (Family_id) values (34)");
+  EXPECT_EQ(sqlOn(data + "Today_F.db", "select count(*) from FAMILIES"), "1");
+}
+
 }  // namespace
 }  // namespace vdl::test
