@@ -616,16 +616,98 @@ void DataSet::writeInsert(std::vector<QVariant>& values, qint64* newKey) {
 }
 
 void DataSet::writeUpdate(qint64 key, const std::vector<QVariant>& values) {
-  QStringList sets;
-  for (const auto& f : fields_) sets << QStringLiteral("\"%1\" = ?").arg(f->name());
+  // Written only over the row as the edit found it: another copy of the
+  // program may have changed or deleted it meanwhile.
+  const bool based = old_.size() == fields_.size();
+  QStringList sets, same;
+  for (const auto& f : fields_) {
+    sets << QStringLiteral("\"%1\" = ?").arg(f->name());
+    same << QStringLiteral("(\"%1\" is ? or coalesce(\"%1\", '') = '' and coalesce(?, '') = '')")
+                .arg(f->name());
+  }
   auto& eng = Engine::instance();
+  int changed = 0;
   eng.transaction([&] {
-    Statement st(eng.db(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                               .arg(writeTable_, sets.join(QStringLiteral(", "))));
-    for (size_t i = 0; i < values.size(); ++i) st.bind(int(i) + 1, values[i]);
-    st.bind(int(values.size()) + 1, key);
+    Statement st(eng.db(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                               .arg(writeTable_, sets.join(QStringLiteral(", ")),
+                                    based ? " AND " + same.join(QStringLiteral(" AND ")) : QString()));
+    int mark = 1;
+    for (const QVariant& v : values) st.bind(mark++, v);
+    st.bind(mark++, key);
+    if (based)
+      for (const QVariant& v : old_) {
+        st.bind(mark++, v);
+        st.bind(mark++, v);
+      }
     st.step();
+    changed = sqlite3_changes(eng.db());
   });
+  if (changed == 0) changedElsewhere(key);
+}
+
+namespace {
+// The caption of a column of the table that `writeTable` names (alias."NAME").
+std::pair<QString, QString> captionOf(const QString& writeTable, const QString& field) {
+  QString table = writeTable.section('.', -1);
+  table.remove('"');
+  for (int t = 0; t < TableCount; ++t) {
+    const TableLayout& l = layout(static_cast<TableId>(t));
+    if (table.compare(QLatin1String(l.name), Qt::CaseInsensitive) != 0) continue;
+    for (const auto& f : l.fields)
+      if (field.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0)
+        return {QString::fromUtf8(f.labelEnglish ? f.labelEnglish : f.english),
+                QString::fromUtf8(f.labelFrench ? f.labelFrench : f.french)};
+  }
+  return {field, field};
+}
+}  // namespace
+
+void DataSet::changedElsewhere(qint64 key) {
+  auto& eng = Engine::instance();
+  std::vector<QVariant> stored;
+  {
+    Statement st(eng.db(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(columnList(fields_), writeTable_));
+    st.bind(1, key);
+    if (st.step())
+      for (size_t i = 0; i < fields_.size(); ++i) stored.push_back(st.column(int(i)));
+  }
+  cache_.erase(key);
+  if (stored.empty()) {
+    // Nothing to write over any more: the edit goes, and so does the row.
+    cancel();
+    requery(0);
+    throw EditConflict(L("Another copy of the program deleted this record while you were "
+                         "editing it.\nYour changes were not stored.",
+                         "Une autre copie du programme a supprimé cet enregistrement pendant que "
+                         "vous le modifiiez.\nVos modifications n'ont pas été enregistrées."));
+  }
+  QString en = "Another copy of the program changed this record while you were editing it:\n";
+  QString fr = "Une autre copie du programme a modifié cet enregistrement pendant que vous le "
+               "modifiiez :\n";
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    if (displayText(stored[i]) == displayText(old_[i])) continue;
+    const auto [english, french] = captionOf(writeTable_, fields_[i]->name());
+    const QString change =
+        " : \"" + displayText(old_[i]) + "\" \u2192 \"" + displayText(stored[i]) + "\"";
+    en += "\n- " + english + change;
+    fr += "\n- " + french + change;
+  }
+  // The edit goes on from what is stored now: the fields it changed keep
+  // their values, the others show the other copy's; the next post writes
+  // over the stored row, the user having been told.
+  for (size_t i = 0; i < fields_.size() && i < cur_.size(); ++i)
+    if (displayText(cur_[i]) == displayText(old_[i])) cur_[i] = stored[i];
+  old_ = stored;
+  emit recordChanged();
+  throw EditConflict(
+      L(en + "\n\nYour changes were not stored yet; the fields you did not change now show "
+             "these values. Validate again to store your changes with them, or cancel to keep "
+             "the stored record.",
+        fr + "\n\nVos modifications ne sont pas encore enregistrées ; les champs que vous n'avez "
+             "pas modifiés montrent maintenant ces valeurs. Validez de nouveau pour enregistrer "
+             "vos modifications avec elles, ou annulez pour garder l'enregistrement tel qu'il "
+             "est."));
 }
 
 void DataSet::writeDelete(qint64 key) {

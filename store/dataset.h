@@ -142,6 +142,9 @@ class DataSet : public QObject {
   virtual void writeInsert(std::vector<QVariant>& values, qint64* newKey);
   virtual void writeUpdate(qint64 key, const std::vector<QVariant>& values);
   virtual void writeDelete(qint64 key);
+  // A modification found its row changed or deleted by another copy: says
+  // so (EditConflict), the edit going on from the stored row.
+  [[noreturn]] void changedElsewhere(qint64 key);
   virtual bool canModify() const { return !writeTable_.isEmpty(); }
   // Where a newly posted row goes in the list.
   virtual int positionForNewRow(qint64 key, const std::vector<QVariant>& values);

@@ -122,6 +122,54 @@ TEST_F(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
   EXPECT_EQ(stored().last(), "2|Morgan|n");
 }
 
+// Another copy changes or deletes the source being modified: Validation
+// says what it changed and writes nothing over it; validated again, the
+// changes made here are stored with the other copy's.
+TEST_F(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
+  openWith({{1, "Brooks"}, {2, "Morgan"}});
+  press(page()->BitBtn16);  // Modify
+  type(page()->DBEdit10, "Pomona");
+  exec("update Orchard_S set Author = 'Brookes' where Source_id = 1");
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(page()->BitBtn30);  // Validation
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_TRUE(d.lastMessage().text.startsWith(
+        "Another copy of the program changed this record while you were editing it:\n\n"
+        "- Author : \"Brooks\" \u2192 \"Brookes\"\n\nYour changes were not stored yet"))
+        << d.lastMessage().text.toStdString();
+  }
+  EXPECT_EQ(rows("select Author, Publication from Orchard_S where Source_id = 1"),
+            QStringList{"Brookes|"});
+  EXPECT_TRUE(editingShown());
+  EXPECT_EQ(page()->DBEdit9->text(), "Brookes");
+  EXPECT_EQ(page()->DBEdit10->text(), "Pomona");
+  press(page()->BitBtn30);
+  EXPECT_TRUE(browsingShown());
+  EXPECT_EQ(rows("select Author, Publication from Orchard_S where Source_id = 1"),
+            QStringList{"Brookes|Pomona"});
+
+  // Deleted meanwhile: told in the language in force, and not written again.
+  Language = 'F';
+  press(page()->BitBtn16);
+  type(page()->DBEdit10, "Pomologie");
+  exec("delete from Orchard_S where Source_id = 1");
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(page()->BitBtn30);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text,
+              QString::fromUtf8("Une autre copie du programme a supprimé cet enregistrement pendant "
+                                "que vous le modifiiez.\nVos modifications n'ont pas été "
+                                "enregistrées."));
+  }
+  Language = 'E';
+  press(page()->BitBtn31);  // Cancel
+  EXPECT_EQ(rows("select Source_id from Orchard_S"), QStringList{"2"});
+}
+
 TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
   openWith({{1, "Brooks"}});
   {
