@@ -578,6 +578,13 @@ void DataSet::requery(qint64 keepKey) {
   emit recordChanged();
 }
 
+bool DataSet::refresh() {
+  if (state_ != DataSetState::Browse) return false;
+  if (const auto* q = qobject_cast<const Query*>(this); q && q->updatesPending()) return false;
+  requery(row_ >= 0 && keyed_ ? keys_[row_] : -1);
+  return true;
+}
+
 namespace {
 QString columnList(const std::vector<std::unique_ptr<Field>>& fields) {
   QStringList cols;

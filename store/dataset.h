@@ -100,6 +100,12 @@ class DataSet : public QObject {
   // library does.
   void checkBrowseMode();
 
+  // Reads the rows again, as another writer may have changed them, and
+  // stays on the current record while it is still listed. Only a browsing
+  // data set without cached updates does: an edit keeps the rows it started
+  // from, and false says nothing was read.
+  bool refresh();
+
   // Moves to the first record whose column equals value. Leaves the current
   // record alone and returns false when none does.
   bool locate(const QString& fieldName, const QVariant& value, bool caseInsensitive);
