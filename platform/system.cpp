@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextBrowser>
@@ -154,11 +155,19 @@ void sleepMs(int ms) {
   QThread::msleep(ms);
 }
 
+namespace {
+int pumpDepth = 0;
+}
+
 void processMessages() {
   auto& seam = seam::state();
   if (seam.active) ++seam.pumps;
+  ++pumpDepth;
+  const auto done = qScopeGuard([] { --pumpDepth; });
   QCoreApplication::processEvents();
 }
+
+bool pumpingMessages() { return pumpDepth > 0; }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 

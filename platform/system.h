@@ -30,6 +30,9 @@ bool showHelp(const QString& helpFile);
 void beep();
 void sleepMs(int ms);
 void processMessages();
+// True while processMessages() runs: a timer that fires then finds a command
+// in the middle of its work, not an idle program.
+bool pumpingMessages();
 
 // For long work: lets the windows repaint and take clicks at most every
 // 40 ms. Doing it for each of many thousand rows would cost more than the

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "platform/system.h"
+#include "shell/copy_watch.h"
 #include "shell/fp.h"
 #include "store/backup.h"
 #include "store/dm.h"
@@ -105,6 +106,7 @@ bool isMarker(const QString& picked, const QString& englishNothing, const QStrin
 
 // Open step 5 onwards; throws what the table engine raises.
 void openPickedDatabase() {
+  Form1->copyWatch->start();
   for (int i = 1; i <= 6; ++i) DM->table(i)->open();
 
   Query* q4 = DM->Query4;
@@ -151,10 +153,7 @@ void openPickedDatabase() {
 
   Form1->setTabButtonsEnabled(true);
   Form1->setDatabaseTabsVisible(true);
-  const int n = DM->Table1->recordCount();
-  Form1->setStatus(L(QStringLiteral("DATABASE LOADED   (%1 breeds)").arg(n),
-                     QStringLiteral("BASE CHARGÉE    (%1 personnes)").arg(n)),
-                   QColor(0, 128, 0));
+  Form1->setStatus(DatabaseLoadedText(DM->Table1->recordCount()), QColor(0, 128, 0));
 }
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
@@ -281,6 +280,11 @@ void restoreFailed(const QString& archive, const QString& why) {
 }
 
 }  // namespace
+
+QString DatabaseLoadedText(int breeds) {
+  return L(QStringLiteral("DATABASE LOADED   (%1 breeds)").arg(breeds),
+           QStringLiteral("BASE CHARGÉE    (%1 personnes)").arg(breeds));
+}
 
 void CloseDatabase() {
   resetToClosed();

@@ -2,6 +2,8 @@
 // The toolbar commands that act on whole databases. The work on the files
 // is done in the store; these ask the questions and show the outcome.
 
+#include <QString>
+
 namespace vdl {
 
 // Closes the open database and returns the main window to its no-database
@@ -19,5 +21,7 @@ void DestroyDatabaseCommand();
 void BackupDatabaseCommand();
 // Lets the user pick an archive and restores the database it holds.
 void RestoreDatabaseCommand();
+// The status line of a database just opened that holds `breeds` breeds.
+QString DatabaseLoadedText(int breeds);
 
 }  // namespace vdl

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/texts.h"
 #include "shell/config.h"
+#include "shell/copy_watch.h"
 #include "shell/database_commands.h"
 #include "exchange/site.h"
 #include "store/backup.h"
@@ -153,6 +154,7 @@ TForm1::TForm1() {
   ProgressBar1 = pedigreePage->ProgressBar1;
   BitBtn34 = pedigreePage->BitBtn34;
   Label72 = seekPage->Label72;
+  copyWatch = new CopyWatch(this);
 
   connect(ToolButton2, &QToolButton::clicked, this, guarded(OpenDatabase));
   connect(ToolButton20, &QToolButton::clicked, this, guarded(CloseDatabase));

@@ -12,6 +12,7 @@ class QPushButton;
 class QTabWidget;
 
 namespace vdl {
+class CopyWatch;
 class FamiliesPage;
 class PedigreePage;
 class PersonsPage;
@@ -48,6 +49,8 @@ class TForm1 : public QMainWindow {
   QPushButton* BitBtn34;
   QLabel* Label72;  // record counter of the <SEEK> tab
   QWidget* previousPage_ = nullptr;  // the tab shown before the current one
+  // Follows what other copies of the program commit to the open database.
+  CopyWatch* copyWatch;
 
   // Sets every fixed text of every window for the current language.
   void ApplyLanguage();

@@ -18,6 +18,12 @@ class Notifier : public QObject {
   void currentBreedChanged();
   // Breeds were added, changed or removed.
   void breedsChanged();
+  // Another copy of the program (or another program) committed to the open
+  // database, and the data sets over what it changed were read again. First
+  // what shows the selected breed and its pedigree is redone, then what
+  // shows the families; neither comes while the breed is being edited.
+  void breedsChangedElsewhere();
+  void familiesChangedElsewhere();
 };
 
 // The one notifier of the program.

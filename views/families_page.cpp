@@ -155,6 +155,10 @@ FamiliesPage::FamiliesPage(QWidget* parent) : QWidget(parent) {
     // What the page shows belongs to the database going away.
     for (QLabel* l : {Label101, Label102, Label126}) l->clear();
   });
+  // A hidden tab redoes its details when it is shown.
+  connect(&notifier(), &Notifier::familiesChangedElsewhere, this, [this] {
+    if (isVisible()) guarded([this] { FamilyDetails(); })();
+  });
   applyLanguage();
   FamiliesView = this;
 }

@@ -176,6 +176,19 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   // database closes.
   connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
   connect(&notifier(), &Notifier::databaseClosing, this, [this] { ancestry_.reset(); });
+  // Another copy changed breeds or families: the breed still selected, or
+  // the one now in its place, is shown as stored.
+  connect(&notifier(), &Notifier::breedsChangedElsewhere, this, [this] {
+    ancestry_.reset();
+    guarded([this] {
+      if (DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty()) {
+        Refresh();
+      } else {
+        clearPedigree();
+        Image3->hide();
+      }
+    })();
+  });
 
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
