@@ -227,16 +227,20 @@ void GenerateSite(const SiteRun& run) {
 
 namespace {
 
-void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLetterPages>& counts,
-               int& total) {
+void writeSite(const SiteRun& run, const QString& siteFolder,
+               std::array<int, kSiteLetterPages>& counts, int& total) {
+  // A site folder that is a link is replaced where it points: the link
+  // stays, and nothing is ever removed through it.
+  const QFileInfo siteInfo(siteFolder);
+  const QString site = siteInfo.isSymLink() ? siteInfo.canonicalFilePath() : siteFolder;
   QLabel* phase = PedigreeView ? PedigreeView->Label7 : nullptr;
   QLineEdit* counter = PedigreeView ? PedigreeView->Edit13 : nullptr;
   if (run.showPedigreePage) run.showPedigreePage();
   // The new site is written beside the old one and takes its place whole.
   const FolderWork work(DatabaseDirectory);
-  QTemporaryDir fresh(withSeparator(DatabaseDirectory) + QLatin1String(kSiteScratchPrefix) +
-                      QStringLiteral("XXXXXX"));
-  if (!fresh.isValid()) cannotWrite(DatabaseDirectory, fresh.errorString());
+  const QString beside = withSeparator(QFileInfo(site).absolutePath());
+  QTemporaryDir fresh(beside + QLatin1String(kSiteScratchPrefix) + QStringLiteral("XXXXXX"));
+  if (!fresh.isValid()) cannotWrite(beside, fresh.errorString());
   const QString scratch = fresh.path();
   const auto restore = qScopeGuard([&] {
     if (phase) phase->hide();
@@ -351,7 +355,7 @@ void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLet
   carryOver(site, scratch);
   syncFolder(scratch);
   swapSite(scratch, site);
-  syncFolder(DatabaseDirectory);
+  syncFolder(beside);
 }
 
 }  // namespace

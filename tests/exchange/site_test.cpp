@@ -394,6 +394,25 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   EXPECT_TRUE(page("Others.htm").contains("<A HREF='index_.htm'>index</A>"));
 }
 
+// A site folder that is a link to another place: the pages go where it
+// points, the link stays, and nothing there but the site's own files changes.
+TEST_F(Site, ASiteFolderThatIsALinkIsWrittenWhereItPoints) {
+  openBreeds({{1, "Golden", "Apple", "H"}});
+  QTemporaryDir elsewhere;
+  const QString target = elsewhere.path() + "/published";
+  QDir().mkpath(target);
+  writeAll(target + "/mine.txt", "the user's own file");
+  ASSERT_TRUE(QFile::link(target, data + "html"));
+  const auto shown = generate();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Information);
+  EXPECT_TRUE(QFileInfo(data + "html").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(target + "/Apple.htm"));
+  EXPECT_EQ(readAll(target + "/mine.txt"), "the user's own file");
+  EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"published"});
+}
+
 TEST_F(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
   openBreeds({{1, "Golden", "Apple", "H"}});
   writeAll(data + "html", "a file where the folder goes");
