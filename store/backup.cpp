@@ -49,7 +49,6 @@ constexpr qint64 kExpansionFloor = qint64(64) << 20;
 constexpr qint64 kSpareBytes = qint64(16) << 20;
 
 constexpr const char* kRestorePrefix = ".restore-";
-constexpr const char* kPlanFile = "plan";
 
 struct Progress {
   const ProgressFn& fn;
@@ -240,24 +239,11 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path, qint64 lim
   return ok && syncFile(path);
 }
 
-// The names of a restore's set, as its plan file lists them.
+// The names of a restore's set, as its plan file lists them; none for a
+// plan cut short by a kill.
 QStringList readPlan(const QString& scratch) {
-  QFile f(scratch + kPlanFile);
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
-  // The last line closes the plan: a plan cut short by a kill is no plan.
-  if (lines.size() != kDatabaseFileCount + 1 || lines.last() != QLatin1String("end")) return {};
-  return lines.mid(0, kDatabaseFileCount);
-}
-
-bool writePlan(const QString& scratch, const QStringList& names) {
-  const QString path = scratch + kPlanFile;
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
-  const QByteArray text = (names.join('\n') + QStringLiteral("\nend\n")).toUtf8();
-  const bool ok = f.write(text) == text.size() && f.flush();
-  f.close();
-  return ok && syncFile(path) && syncFolder(scratch);
+  const QStringList names = readClosedList(scratch + kPlanName);
+  return names.size() == kDatabaseFileCount ? names : QStringList();
 }
 
 // Puts the unpacked files of a planned restore in place. Idempotent, so that
@@ -515,7 +501,7 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
 
   // From the plan on, the new set is whole and checked: a kill from here is
   // finished at the next start.
-  if (!writePlan(root, names)) return out;
+  if (!writeClosedList(root + kPlanName, names)) return out;
   std::vector<std::pair<QString, QString>> moved;  // from, to
   bool ok = true;
   for (const QString& name : names) {
@@ -533,7 +519,7 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
   }
   if (!ok) {
     for (auto it = moved.rbegin(); it != moved.rend(); ++it) replaceFile(it->second, it->first);
-    QFile::remove(root + kPlanFile);
+    QFile::remove(root + kPlanName);
     return out;
   }
   syncFolder(dir);
