@@ -100,6 +100,44 @@ const SheetRow kSheetRows[] = {
     {"Mother_id", true, "Seed id : ", "ID mère : "},
 };
 
+// A value on one printed line: a line break would print as nothing and run
+// the words on either side together.
+QString oneLine(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  for (QChar& c : text)
+    if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+      c = u' ';
+  return text;
+}
+
+// Cuts `text` into lines no wider than `width` on the canvas, after a space
+// or a path separator where one comes near, anywhere in a word too long for
+// a line.
+QStringList wrapped(const Canvas& canvas, const QString& text, int width) {
+  QStringList lines;
+  QString rest = text;
+  while (!rest.isEmpty()) {
+    if (canvas.textWidth(rest) <= width) {
+      lines << rest;
+      break;
+    }
+    int fit = 1;  // at least one character a line, however narrow
+    while (fit < rest.size() && canvas.textWidth(rest.left(fit + 1)) <= width) ++fit;
+    int cut = fit;
+    for (int i = fit; i > fit / 2; --i) {
+      const QChar c = rest.at(i - 1);
+      if (c == u' ' || c == u'/' || c == u'\\' || c == u'_' || c == u'-') {
+        cut = i;
+        break;
+      }
+    }
+    lines << rest.left(cut);
+    rest = rest.mid(cut);
+  }
+  if (lines.isEmpty()) lines << QString();
+  return lines;
+}
+
 QString tr(const char* english, const char* french) {
   return L(QString::fromUtf8(english), QString::fromUtf8(french));
 }
@@ -139,12 +177,12 @@ void DrawBreedSheet(Printer& printer, TDM& dm) {
   }
   const int fatherId = breed->fieldByName("Father_id").asInteger();
   const int motherId = breed->fieldByName("Mother_id").asInteger();
-  const QString note = breed->fieldByName("Note").asString();
+  const QString note = oneLine(breed->fieldByName("Note").asString());
 
   for (int k = 0; k < int(std::size(kSheetRows)); ++k) {
     const int y = 20 + kRow * k;
     flow.text(50, y, tr(kSheetRows[k].english, kSheetRows[k].french));
-    flow.text(380, y, values[k]);
+    flow.text(380, y, oneLine(values[k]));
   }
   flow.text(600, 1580, parentName(dm, fatherId));
   flow.text(600, 1640, parentName(dm, motherId));
@@ -175,7 +213,7 @@ void DrawBreedSheet(Printer& printer, TDM& dm) {
     for (int v = 1; v <= rows; ++v) {
       const int y = u + 120 + kRow * v;
       for (int i = 0; i < 6; ++i)
-        if (index[i] >= 0) flow.text(xs[i], y, displayText(offspring->cell(v - 1, index[i])));
+        if (index[i] >= 0) flow.text(xs[i], y, oneLine(displayText(offspring->cell(v - 1, index[i]))));
     }
     offspring->last();
   }
@@ -192,12 +230,23 @@ void DrawBreedSheet(Printer& printer, TDM& dm) {
   flow.line(u + 120);
   Query* links = dm.Query6;
   const int linkRows = links->recordCount();
+  // A file path is wider than its column: each value wraps within its own
+  // column, and the row takes as many lines as its longest value.
+  const int xs[] = {50, 350, 1100, 1500, kRight};
+  constexpr int kGap = 20;
+  int linkLines = 0;
   for (int w = 1; w <= linkRows; ++w) {
-    const int y = u + 120 + kRow * w;
-    const int xs[] = {50, 350, 1100, 1500};
-    for (int i = 0; i < 4; ++i) flow.text(xs[i], y, displayText(links->cell(w - 1, i)));
+    const int y = u + 120 + kRow * (linkLines + 1);
+    int lines = 1;
+    for (int i = 0; i < 4; ++i) {
+      const QStringList cell = wrapped(printer.canvas(), oneLine(displayText(links->cell(w - 1, i))),
+                                       xs[i + 1] - xs[i] - kGap);
+      for (int l = 0; l < cell.size(); ++l) flow.text(xs[i], y + kRow * l, cell[l]);
+      lines = std::max(lines, int(cell.size()));
+    }
+    linkLines += lines;
   }
-  u += kRow * (linkRows + 1) + 120;
+  u += kRow * (linkLines + 1) + 120;
   flow.thickLine(u);
   printer.endDoc();
 }
@@ -236,7 +285,7 @@ void DrawSourcesList(Printer& printer, TDM& dm) {
     for (int k = 0; k < 7; ++k) {
       if (index[k] < 0) continue;
       const QVariant v = q->cell(i - 1, index[k]);
-      flow.text(std::get<0>(titles[k]), y, k == 0 ? QString::number(toInteger32(v)) : displayText(v));
+      flow.text(std::get<0>(titles[k]), y, k == 0 ? QString::number(toInteger32(v)) : oneLine(displayText(v)));
     }
   }
   flow.thickLine(160 + kRow * (rows + 1));
@@ -256,22 +305,30 @@ void DrawFamilyList(Printer& printer, const StringGrid& grid) {
   const int xs[] = {50, 350, 1350};
   for (int col = 0; col < 3; ++col) c.textOut(xs[col], 20, grid.cell(col, 0));
   c.brush.color = Qt::white;
+  // A page takes the rows that fit whole on its printable height, measured
+  // with the font's real line height; a row never runs off the foot.
+  const int page = printer.pageHeight();
+  const int lineHeight = c.textHeight(QStringLiteral("Mg"));
+  auto rowBottom = [&](int b) { return std::max(130 + kRow * b, 80 + kRow * b + lineHeight); };
   int b = 0;
   for (int r = 1; r < grid.rowCount(); ++r) {
+    if (b > 0 && rowBottom(b) > page) {
+      printer.newPage();
+      b = 0;
+    }
     c.moveTo(10, 70 + kRow * b);
     c.lineTo(10, 130 + kRow * b);
     c.lineTo(2370, 130 + kRow * b);
     c.lineTo(2370, 70 + kRow * b);
-    for (int col = 0; col < 3; ++col) c.textOut(xs[col], 80 + kRow * b, grid.cell(col, r));
-    if (b == 59) {
-      printer.newPage();
-      b = 0;
-    } else {
-      ++b;
-    }
+    for (int col = 0; col < 3; ++col) c.textOut(xs[col], 80 + kRow * b, oneLine(grid.cell(col, r)));
+    ++b;
   }
   c.font.color = Qt::red;
   c.font.style |= fsBold;
+  if (b > 0 && 200 + kRow * b + c.textHeight(DatabaseTitle) > page) {
+    printer.newPage();
+    b = 0;
+  }
   c.textOut(50, 200 + kRow * b, DatabaseTitle);
   printer.endDoc();
 }

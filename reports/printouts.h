@@ -18,8 +18,8 @@ void PrintBreedSheet();
 void DrawSourcesList(Printer& printer, TDM& dm);
 void PrintSourcesList();
 
-// The family details window's grid as it stands, 60 rows a page, then the
-// database title.
+// The family details window's grid as it stands, as many whole rows a page
+// as its printable height takes, then the database title.
 void DrawFamilyList(Printer& printer, const StringGrid& grid);
 void PrintFamilyList(const StringGrid& grid);
 

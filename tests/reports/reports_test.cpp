@@ -5,11 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include "dbcontrols/dbcontrols.h"
 #include "platform/printer.h"
 #include "reports/preview.h"
+#include "reports/printouts.h"
 #include "reports/search_report.h"
 #include "search/search_page.h"
 #include "views/families_page.h"
@@ -64,6 +67,52 @@ class Reports : public OpenDatabase {
     const auto found = textsAt(doc, x, y, page);
     return found.size() == 1 ? found.front()->text : QStringLiteral("<%1 texts>").arg(found.size());
   }
+  // Presses `button` with the print dialog answered by the PDF file `pdf`.
+  void pdfWith(QAbstractButton* button, const QString& pdf) {
+    for (QWidget* w = button; w; w = w->parentWidget())
+      if (Form1->PageControl1->indexOf(w) >= 0) Form1->PageControl1->setCurrentWidget(w);
+    ScriptedDialogs d;
+    d.print({seam::PrintAnswer::Pdf, pdf});
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+  }
+
+  // The words pdftotext finds in a PDF, with their box in printer units
+  // (300 a inch) from the sheet's top-left corner.
+  struct Word {
+    int page;
+    double xMin, yMin, xMax, yMax;
+    QString text;
+  };
+  struct PdfText {
+    std::vector<Word> words;
+    std::vector<double> pageHeights;  // printer units
+  };
+  static PdfText pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression tag(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" )re"
+        R"re(xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    PdfText found;
+    const double unit = 300.0 / 72;
+    for (auto it = tag.globalMatch(out); it.hasNext();) {
+      const auto m = it.next();
+      if (!m.captured(2).isEmpty()) {
+        found.pageHeights.push_back(m.captured(2).toDouble() * unit);
+        continue;
+      }
+      QString w = m.captured(7);
+      w.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
+      found.words.push_back({int(found.pageHeights.size()), m.captured(3).toDouble() * unit,
+                            m.captured(4).toDouble() * unit, m.captured(5).toDouble() * unit,
+                            m.captured(6).toDouble() * unit, w});
+    }
+    return found;
+  }
+
   // The y of each full-width line of pen width `width`, in order.
   static std::vector<int> linesOf(const PrintedDocument& doc, int width, int page = 1) {
     std::vector<int> ys;
@@ -192,28 +241,124 @@ TEST_F(Reports, SourcesListEmptyAndFilled) {
   EXPECT_EQ(linesOf(*doc, 6), std::vector<int>{340});
 }
 
-TEST_F(Reports, FamilyListSixtyRowsAPageThenTheTitle) {
+// A line break in a note prints as a space; each value of a multimedia
+// link stays under its own caption, wrapped within its column. Read back
+// from the PDF as words with their places.
+TEST_F(Reports, BreedSheetOnPaperNoteLineBreaksAndLinkColumns) {
+  open({{1, "Golden Delicious", "Golden", "H"}}, {});
+  const QString path =
+      "/home/breeder/Orchards/Pictures/2024/Golden_Delicious_in_full_bloom_early_may_north_row.jpg";
+  const QString title = "Blossom on the north row, second week of May";
+  const QString linkNote = "Taken in the morning after a frost; the petals had browned at the edge";
+  exec("update Orchard_P set Note = 'The core was empty.\nBreeder: unknown\r\nSeed from Iowa' "
+       "where Person_id = 1");
+  exec("insert into Orchard_M (Person_id, Form, File_name, Title, Note) values (1, 'jpg', '" + path +
+       "', '" + title + "', '" + linkNote + "')");
+  reopen();
+  select(1);
+  const QString pdf = data + "sheet.pdf";
+  pdfWith(Form1->pedigreePage->BitBtn37, pdf);
+  const PdfText text = pdfWords(pdf);
+  ASSERT_FALSE(text.words.empty());
+
+  QStringList all;
+  for (const Word& w : text.words) all << w.text;
+  EXPECT_TRUE(all.join(' ').contains("The core was empty. Breeder: unknown Seed from Iowa"))
+      << all.join(' ').toStdString();
+
+  // The words below the captions of the links, by column.
+  const Word* caption = nullptr;
+  for (const Word& w : text.words)
+    if (w.text == "MULTIMEDIA") caption = &w;
+  ASSERT_TRUE(caption);
+  const int columns[] = {50, 350, 1100, 1500, 2400};
+  QStringList values[4];
+  for (const Word& w : text.words) {
+    if (w.page != caption->page || w.yMin < caption->yMax + 20) continue;
+    int col = -1;
+    for (int i = 0; i < 4; ++i)
+      if (w.xMin >= columns[i] - 2 && w.xMin < columns[i + 1]) col = i;
+    ASSERT_GE(col, 0) << w.text.toStdString();
+    EXPECT_LE(w.xMax, columns[col + 1]) << w.text.toStdString() << " runs into the next column";
+    values[col] << w.text;
+  }
+  EXPECT_EQ(values[0].join(' '), "jpg");
+  EXPECT_EQ(values[1].join(""), path);
+  EXPECT_GT(values[1].size(), 1) << "the path is wider than its column";
+  EXPECT_EQ(values[2].join(' '), title);
+  EXPECT_EQ(values[3].join(' '), linkNote);
+}
+
+// The family list takes on each page the rows that fit whole on the
+// printable height; every family reaches the paper once, the title after
+// them. On the recording printer, on a PDF of the whole sheet and on a
+// printer whose printable area leaves margins.
+TEST_F(Reports, FamilyListEveryRowWholeOnPaperThenTheTitle) {
   std::vector<Breed> breeds = {{1, "Pollen", "P", "S"}, {2, "Seed", "S", "P"}};
   std::vector<std::tuple<int, int, int>> families;
-  for (int i = 1; i <= 61; ++i) families.emplace_back(i, 1, 2);
+  for (int i = 1; i <= 130; ++i) families.emplace_back(i, 1, 2);
   open(breeds, families);
   Form1->PageControl1->setCurrentWidget(Form1->_families);
   QTest::mouseClick(Form1->familiesPage->BitBtn36, Qt::LeftButton);
-  ASSERT_EQ(Form7->SG1->rowCount(), 62);
+  ASSERT_EQ(Form7->SG1->rowCount(), 131);
+
+  // Recorded: 57 rows fit on 3508 units (the 57th ends at 130 + 56 * 60).
   auto doc = printWith(Form7->BitBtn1);
-  EXPECT_EQ(doc->pages, 2);
+  EXPECT_EQ(doc->pages, 3);
   ASSERT_EQ(doc->polygons.size(), 1u);
   EXPECT_EQ(doc->polygons[0].fill, QColor(255, 255, 0));
   EXPECT_EQ(doc->polygons[0].page, 1);
   EXPECT_EQ(textAt(*doc, 50, 20), Form7->SG1->cell(0, 0));
   EXPECT_EQ(textAt(*doc, 50, 80), Form7->SG1->cell(0, 1));
-  EXPECT_EQ(textAt(*doc, 350, 80 + 59 * 60), Form7->SG1->cell(1, 60));
-  EXPECT_EQ(textAt(*doc, 50, 80, 2), Form7->SG1->cell(0, 61));
-  const PrintedText* title = doc->findText("Orchard", 2);
+  EXPECT_EQ(textAt(*doc, 50, 80 + 56 * 60), Form7->SG1->cell(0, 57));
+  EXPECT_EQ(textAt(*doc, 50, 80, 2), Form7->SG1->cell(0, 58));
+  EXPECT_EQ(textAt(*doc, 50, 80, 3), Form7->SG1->cell(0, 115));
+  for (const PrintedText& t : doc->texts)
+    EXPECT_LE(t.pos.y() + t.size.height(), kA4Height) << t.text.toStdString();
+  for (const PrintedLine& l : doc->lines) EXPECT_LE(std::max(l.from.y(), l.to.y()), kA4Height);
+  const PrintedText* title = doc->findText("Orchard", 3);
   ASSERT_TRUE(title);
-  EXPECT_EQ(title->pos, QPoint(50, 260));
+  EXPECT_EQ(title->pos, QPoint(50, 200 + 16 * 60));
   EXPECT_EQ(title->font.color, QColor(Qt::red));
   EXPECT_TRUE(title->font.bold());
+
+  // On paper: each family number once in the first column, no word below
+  // the printable area.
+  struct Case {
+    const char* what;
+    double marginMm;  // 0: the PDF of the print dialog, the whole sheet
+  };
+  for (const Case& c : {Case{"the whole sheet", 0}, Case{"a printer's margins", 12.7}}) {
+    SCOPED_TRACE(c.what);
+    const QString pdf = data + QStringLiteral("families%1.pdf").arg(c.marginMm);
+    if (c.marginMm == 0) {
+      pdfWith(Form7->BitBtn1, pdf);
+    } else {
+      auto q = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      q->setOutputFormat(QPrinter::PdfFormat);
+      q->setOutputFileName(pdf);
+      q->setPageSize(QPageSize(QPageSize::A4));
+      q->setResolution(300);
+      q->setPageMargins(QMarginsF(c.marginMm, c.marginMm, c.marginMm, c.marginMm),
+                        QPageLayout::Millimeter);
+      DevicePrinter printer(std::move(q));
+      DrawFamilyList(printer, *Form7->SG1);
+    }
+    const PdfText text = pdfWords(pdf);
+    ASSERT_FALSE(text.pageHeights.empty());
+    const double bottom = text.pageHeights[0] - c.marginMm * 300 / 25.4;
+    std::map<int, int> seen;
+    int lastPage = 0;
+    for (const Word& w : text.words) {
+      EXPECT_LE(w.yMax, bottom + 1) << w.text.toStdString() << " on page " << w.page;
+      bool number = false;
+      const int n = w.text.toInt(&number);
+      if (number && w.xMin < 350 + c.marginMm * 300 / 25.4) ++seen[n];
+      if (w.text == "Orchard") lastPage = w.page;
+    }
+    for (int i = 1; i <= 130; ++i) EXPECT_EQ(seen[i], 1) << "family " << i;
+    EXPECT_EQ(lastPage, int(text.pageHeights.size())) << "the title on the last page";
+  }
 }
 
 class SearchReport : public Reports {
