@@ -2,7 +2,9 @@
 
 #include <QStringList>
 #include <sqlite3.h>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <unordered_set>
 
 #include "store/breeds.h"
@@ -18,33 +20,24 @@ void WalkAncestors(TDM& dm, int rootId, int rootFamilyId, const QString& rootPic
   table[1].PictureFile = rootPicture;
 
   const QString families = "select * from " + sqlName(FamiliesTableName);
-  const QString breeds = "select * from " + sqlName(PersonsTableName);
+  BreedReader read(dm);
   for (int n = 1; n < 64; ++n) {
     Query* f = dm.Query2;
     OpenLookup(f, families, "where Family_id=:param1", table[n].FamilyId);
     const bool found = !f->isEmpty();
     table[2 * n].PersonId = found ? f->fieldByName("Husband_id").asInteger() : 0;
     table[2 * n + 1].PersonId = found ? f->fieldByName("Wife_id").asInteger() : 0;
-    dm.Query1->close();
     for (int m = 2 * n; m <= 2 * n + 1; ++m) {
-      Query* b = dm.Query1;
       AncestorEntry& e = table[m];
-      OpenLookup(b, breeds, "where Person_id=:param1", e.PersonId);
       // A breed that is not there reads as empty texts and zeros, so a
       // family naming a deleted breed leaves its box empty.
-      const bool there = !b->isEmpty();
-      auto text = [&](const char* name) {
-        return there ? b->fieldByName(QLatin1String(name)).asString() : QString();
-      };
-      auto number = [&](const char* name) {
-        return there ? b->fieldByName(QLatin1String(name)).asInteger() : 0;
-      };
-      e.Surname = text("Surname");
-      e.Given = text("Given");
-      e.BirthDate = text("Birth_date");
-      if (m < 64) e.FamilyId = number("Famc");
-      e.PictureFile = text("File_objet");
-      e.PersonId = number("Person_id");
+      const BreedSummary b = read(e.PersonId);
+      e.Surname = b.surname;
+      e.Given = b.given;
+      e.BirthDate = b.year;
+      if (m < 64) e.FamilyId = b.familyId;
+      e.PictureFile = b.pictureFile;
+      e.PersonId = b.id;
     }
   }
 }
@@ -91,22 +84,21 @@ struct Ancestry::Impl {
 Ancestry::Ancestry(const QString& databaseDir) : d_(std::make_unique<Impl>(databaseDir)) {}
 Ancestry::~Ancestry() = default;
 
-Ancestry::Parents Ancestry::parentsOf(int id) { return node(id).parents; }
+Ancestry::Parents Ancestry::parentsOf(int id) { return stored(id); }
 
-Ancestry::Node& Ancestry::node(int id) {
+Ancestry::Parents& Ancestry::stored(int id) {
   auto it = nodes_.find(id);
   if (it != nodes_.end()) return it->second;
-  Node n;
+  Parents n;
   if (id > 0) {
     Statement& p = *d_->parents;
     sqlite3_bind_int(p.handle(), 1, id);
     if (p.step()) {
-      n.parents.pollen = std::max(0, Impl::number(p, 0));
-      n.parents.seed = std::max(0, Impl::number(p, 1));
+      n.pollen = std::max(0, Impl::number(p, 0));
+      n.seed = std::max(0, Impl::number(p, 1));
     }
     p.reset();
   }
-  n.walked = n.parents;
   return nodes_.emplace(id, n).first->second;
 }
 
@@ -127,7 +119,7 @@ std::vector<int> Ancestry::ancestorsOf(int id) {
   while (!queue.empty()) {
     const int x = queue.front();
     queue.pop_front();
-    const Parents p = node(x).parents;
+    const Parents p = stored(x);
     for (int parent : {p.pollen, p.seed})
       if (parent > 0 && seen.insert(parent).second) {
         out.push_back(parent);
@@ -171,7 +163,7 @@ std::vector<int> Ancestry::pathDown(int ancestor, int id) {
   while (!queue.empty()) {
     const int x = queue.front();
     queue.pop_front();
-    const Parents p = node(x).parents;
+    const Parents p = stored(x);
     for (int parent : {p.pollen, p.seed}) {
       if (parent <= 0) continue;
       if (parent == ancestor) {
@@ -190,159 +182,255 @@ std::vector<int> Ancestry::pathDown(int ancestor, int id) {
 
 std::vector<int> Ancestry::loopThrough(int id) { return pathDown(id, id); }
 
-void Ancestry::order(int root) {
-  if (root <= 0 || node(root).rank >= 0) return;
-  // Depth first without recursion; a parent still being walked closes a
-  // loop, and that link is left out of the computations.
+namespace {
+
+// The known pedigree above one breed as one computation sees it: parents
+// before their offspring, the breed last.
+struct Walk {
+  std::vector<int> pollen, seed;  // positions of the parents, -1 for unknown
+  std::vector<int> generations;   // of known ancestry
+  size_t size() const { return pollen.size(); }
+};
+
+// Depth first from `root` with parents `top`, pollen parent first, without
+// recursion: a link to a breed still being walked up from closes a loop and
+// is left out, so the walk depends on the root alone.
+template <class ParentsOf>
+Walk walkUp(int root, Ancestry::Parents top, ParentsOf&& parentsOf) {
+  Walk w;
+  std::unordered_map<int, int> at;  // breeds walked, by position
   std::unordered_set<int> active;
-  std::vector<std::pair<int, int>> stack{{root, 0}};
-  active.insert(root);
+  struct Frame {
+    int id;
+    Ancestry::Parents parents;
+    int step = 0;
+    int found[2] = {-1, -1};
+  };
+  std::vector<Frame> stack{{root, top}};
+  if (root > 0) active.insert(root);
   while (!stack.empty()) {
-    auto& [x, step] = stack.back();
-    Node& n = node(x);
-    if (step < 2) {
-      int& parent = step == 0 ? n.walked.pollen : n.walked.seed;
-      ++step;
-      if (parent <= 0) continue;
-      if (active.count(parent)) {
-        parent = 0;
+    Frame& f = stack.back();
+    if (f.step < 2) {
+      const int slot = f.step++;
+      const int parent = slot == 0 ? f.parents.pollen : f.parents.seed;
+      if (parent <= 0 || active.count(parent)) continue;
+      if (auto it = at.find(parent); it != at.end()) {
+        f.found[slot] = it->second;
         continue;
       }
-      if (node(parent).rank >= 0) continue;
-      const int next = parent;
-      active.insert(next);
-      stack.emplace_back(next, 0);
+      const Ancestry::Parents above = parentsOf(parent);
+      active.insert(parent);
+      stack.push_back({parent, above});
       continue;
     }
-    n.rank = nextRank_++;
-    active.erase(x);
+    const int here = int(w.size());
+    int g = 0;
+    for (int p : f.found)
+      if (p >= 0) g = std::max(g, w.generations[size_t(p)] + 1);
+    w.pollen.push_back(f.found[0]);
+    w.seed.push_back(f.found[1]);
+    w.generations.push_back(g);
+    if (f.id > 0) {
+      at.emplace(f.id, here);
+      active.erase(f.id);
+    }
     stack.pop_back();
+    if (!stack.empty()) stack.back().found[stack.back().step - 1] = here;
   }
+  return w;
 }
 
-void Ancestry::prepare(const std::vector<int>& roots) {
-  // The roots and all their ancestors, parents before offspring (the
-  // ranks), each with its inbreeding F and its share D of new variation:
-  // 1 for a founder, 3/4 - F/4 with one known parent, 1/2 - (Fs + Fd)/4
-  // with two. F of breed i is the sum over it and its ancestors j of
-  // L(i,j)^2 D(j) - 1, where L(i,j) sums 1/2 per generation over the paths
-  // from i up to j; the ranks let each L be spread in one downward sweep.
-  for (int r : roots) order(r);
-  std::vector<int> all;
-  {
-    std::unordered_set<int> seen;
-    std::vector<int> todo;
-    for (int r : roots)
-      if (r > 0 && seen.insert(r).second) todo.push_back(r);
-    while (!todo.empty()) {
-      const int x = todo.back();
-      todo.pop_back();
-      all.push_back(x);
-      const Parents p = node(x).walked;
-      for (int parent : {p.pollen, p.seed})
-        if (parent > 0 && seen.insert(parent).second) todo.push_back(parent);
-    }
-  }
-  std::sort(all.begin(), all.end(), [this](int a, int b) { return node(a).rank < node(b).rank; });
-  dense_.clear();
-  dense_.reserve(all.size());
-  denseIndex_.clear();
-  for (int id : all) denseIndex_[id] = int(dense_.size()), dense_.push_back({id});
-  for (Dense& d : dense_) {
-    const Parents p = node(d.id).walked;
-    d.pollen = p.pollen > 0 ? denseIndex_.at(p.pollen) : -1;
-    d.seed = p.seed > 0 ? denseIndex_.at(p.seed) : -1;
-  }
-  std::vector<double> L(dense_.size(), 0.0);
-  for (size_t i = 0; i < dense_.size(); ++i) {
-    Dense& d = dense_[i];
-    const double fs = d.pollen >= 0 ? dense_[size_t(d.pollen)].f : 0;
-    const double fd = d.seed >= 0 ? dense_[size_t(d.seed)].f : 0;
-    if (d.pollen >= 0 && d.seed >= 0)
-      d.share = 0.5 - 0.25 * (fs + fd);
-    else if (d.pollen >= 0 || d.seed >= 0)
-      d.share = 0.75 - 0.25 * (d.pollen >= 0 ? fs : fd);
-    else
-      d.share = 1.0;
+// F of the last breed of `w`, sweeping every breed in turn, parents first,
+// each with its F and its share D of new variation: 1 for a founder,
+// 3/4 - F/4 with one known parent, 1/2 - (Fs + Fd)/4 with two. F of breed i
+// is the sum over it and its ancestors j of L(i,j)^2 D(j) - 1, where L(i,j)
+// sums 1/2 per generation over the paths from i up to j; the order lets
+// each L be spread in one downward sweep. Work: the square of the size.
+double sweep(const Walk& w) {
+  const size_t n = w.size();
+  std::vector<double> f(n, 0.0), share(n, 1.0), L(n, 0.0);
+  for (size_t i = 0; i < n; ++i) {
+    const int s = w.pollen[i], d = w.seed[i];
+    const double fs = s >= 0 ? f[size_t(s)] : 0, fd = d >= 0 ? f[size_t(d)] : 0;
+    if (s >= 0 && d >= 0)
+      share[i] = 0.5 - 0.25 * (fs + fd);
+    else if (s >= 0 || d >= 0)
+      share[i] = 0.75 - 0.25 * (s >= 0 ? fs : fd);
+    // With a parent unknown, F is 0 without a sweep.
+    if (s < 0 || d < 0) continue;
     double sum = 0;
     L[i] = 1;
     for (size_t j = i + 1; j-- > 0;) {
       const double l = L[j];
       if (l == 0) continue;
       L[j] = 0;
-      const Dense& a = dense_[j];
-      sum += l * l * a.share;
-      if (a.pollen >= 0) L[size_t(a.pollen)] += 0.5 * l;
-      if (a.seed >= 0) L[size_t(a.seed)] += 0.5 * l;
+      sum += l * l * share[j];
+      if (w.pollen[j] >= 0) L[size_t(w.pollen[j])] += 0.5 * l;
+      if (w.seed[j] >= 0) L[size_t(w.seed[j])] += 0.5 * l;
     }
-    d.f = sum - 1;
+    f[i] = sum - 1;
   }
+  return n ? f[n - 1] : 0;
 }
 
-double Ancestry::kinship(int a, int b) {
-  if (a <= 0 || b <= 0) return 0;
-  // Half the additive relationship: the sum over common ancestors k of
-  // L(a,k) L(b,k) D(k).
-  auto spread = [this](int id) {
-    std::vector<double> L(dense_.size(), 0.0);
-    const size_t i = size_t(denseIndex_.at(id));
-    L[i] = 1;
-    for (size_t j = i + 1; j-- > 0;) {
-      if (L[j] == 0) continue;
-      const Dense& d = dense_[j];
-      if (d.pollen >= 0) L[size_t(d.pollen)] += 0.5 * L[j];
-      if (d.seed >= 0) L[size_t(d.seed)] += 0.5 * L[j];
+// Coancestries of pairs, kept by pair: open addressing over 64-bit keys.
+class PairTable {
+ public:
+  const double* find(std::uint64_t key) const {
+    if (keys_.empty()) return nullptr;
+    for (size_t i = slot(key);; i = (i + 1) & (keys_.size() - 1)) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == 0) return nullptr;
     }
-    return L;
-  };
-  const std::vector<double> la = spread(a), lb = spread(b);
-  double sum = 0;
-  for (size_t k = 0; k < dense_.size(); ++k) sum += la[k] * lb[k] * dense_[k].share;
-  return sum / 2;
-}
+  }
+  void insert(std::uint64_t key, double value) {
+    if (2 * (count_ + 1) > keys_.size()) grow();
+    size_t i = slot(key);
+    while (keys_[i] != 0) i = (i + 1) & (keys_.size() - 1);
+    keys_[i] = key;
+    values_[i] = value;
+    ++count_;
+  }
+  size_t size() const { return count_; }
 
-int Ancestry::generationsOf(int id) {
-  if (id <= 0) return 0;
-  // In rank order every parent is known before its offspring.
-  std::vector<int> todo{id};
+ private:
+  size_t slot(std::uint64_t key) const {
+    return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+  }
+  void grow() {
+    std::vector<std::uint64_t> keys;
+    std::vector<double> values;
+    keys.swap(keys_);
+    values.swap(values_);
+    keys_.assign(std::max<size_t>(1024, keys.size() * 2), 0);
+    values_.assign(keys_.size(), 0.0);
+    count_ = 0;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] != 0) insert(keys[i], values[i]);
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<double> values_;
+  size_t count_ = 0;
+};
+
+// F of the last breed of `w` as the coancestry of its parents, each
+// coancestry from the younger breed's parents: K(a,a) = (1 + K(s,d))/2,
+// K(a,b) = (K(s,b) + K(d,b))/2 when b is not younger than a. Only the pairs
+// the answer needs are visited, a few a generation on a line of descent.
+// False when more than `cap` pairs would be kept.
+bool byPairs(const Walk& w, size_t cap, double* out) {
+  const size_t n = w.size();
+  const int s = w.pollen[n - 1], d = w.seed[n - 1];
+  *out = 0;
+  if (s < 0 || d < 0) return true;
+  auto key = [](int a, int b) {
+    if (a < b) std::swap(a, b);
+    return (std::uint64_t(std::uint32_t(a) + 1) << 32) | (std::uint32_t(b) + 1);
+  };
+  PairTable table;
+  auto known = [&](int a, int b, double* v) {
+    if (a < 0 || b < 0) return *v = 0, true;
+    const double* k = table.find(key(a, b));
+    if (k) *v = *k;
+    return k != nullptr;
+  };
+  std::vector<std::pair<int, int>> todo{{std::max(s, d), std::min(s, d)}};
   while (!todo.empty()) {
-    const int x = todo.back();
-    Node& n = node(x);
-    if (n.generations >= 0) {
+    const auto [a, b] = todo.back();
+    const std::uint64_t k = key(a, b);
+    if (table.find(k)) {
       todo.pop_back();
       continue;
     }
-    bool ready = true;
-    for (int parent : {n.walked.pollen, n.walked.seed})
-      if (parent > 0 && node(parent).generations < 0) {
-        todo.push_back(parent);
-        ready = false;
+    const int pa = w.pollen[size_t(a)], da = w.seed[size_t(a)];
+    double v1 = 0, v2 = 0, value = 0;
+    if (a == b) {
+      if (!known(pa, da, &v1)) {
+        todo.emplace_back(std::max(pa, da), std::min(pa, da));
+        continue;
       }
-    if (!ready) continue;
-    int g = 0;
-    for (int parent : {n.walked.pollen, n.walked.seed})
-      if (parent > 0) g = std::max(g, node(parent).generations + 1);
-    node(x).generations = g;
+      value = (1 + v1) / 2;
+    } else {
+      const bool k1 = known(pa, b, &v1), k2 = known(da, b, &v2);
+      if (!k1) todo.emplace_back(std::max(pa, b), std::min(pa, b));
+      if (!k2) todo.emplace_back(std::max(da, b), std::min(da, b));
+      if (!k1 || !k2) continue;
+      value = (v1 + v2) / 2;
+    }
+    if (table.size() >= cap) return false;
+    table.insert(k, value);
     todo.pop_back();
   }
-  return node(id).generations;
+  *out = *table.find(key(s, d));
+  return true;
 }
 
+// The ancestors within the most generations of the last breed of `w` (by
+// the nearest path) whose sweep stays within `limit`; links beyond are
+// left out. `generations` gets that number.
+Walk nearestPart(const Walk& w, double limit, int* generations) {
+  const size_t n = w.size();
+  constexpr int kFar = std::numeric_limits<int>::max();
+  std::vector<int> distance(n, kFar);
+  distance[n - 1] = 0;
+  // Offspring come after their parents: walking back reaches each breed
+  // after all its offspring.
+  for (size_t i = n; i-- > 0;)
+    for (int p : {w.pollen[i], w.seed[i]})
+      if (p >= 0) distance[size_t(p)] = std::min(distance[size_t(p)], distance[i] + 1);
+  std::vector<size_t> within;  // breeds at each distance
+  for (int dist : distance) {
+    if (size_t(dist) >= within.size()) within.resize(size_t(dist) + 1, 0);
+    ++within[size_t(dist)];
+  }
+  int g = 0;
+  for (double count = double(within[0]); size_t(g + 1) < within.size();) {
+    count += double(within[size_t(g + 1)]);
+    if (count * count / 2 > limit) break;
+    ++g;
+  }
+  *generations = std::max(g, 1);
+  Walk part;
+  std::vector<int> moved(n, -1);
+  for (size_t i = 0; i < n; ++i) {
+    if (distance[i] > *generations) continue;
+    auto keep = [&](int p) { return p >= 0 ? moved[size_t(p)] : -1; };
+    moved[i] = int(part.size());
+    part.pollen.push_back(keep(w.pollen[i]));
+    part.seed.push_back(keep(w.seed[i]));
+    part.generations.push_back(0);  // not read
+  }
+  return part;
+}
+
+}  // namespace
+
+Ancestry::Limits Ancestry::limits;
+
 Ancestry::Inbreeding Ancestry::inbreedingOf(int id) {
-  Inbreeding r;
-  if (id <= 0) return r;
+  if (id <= 0) return {};
   Engine::ReadTogether together(d_->eng);
-  prepare({id});
-  r.f = dense_[size_t(denseIndex_.at(id))].f;
-  r.generations = generationsOf(id);
+  return inbreedingOf(id, stored(id));
+}
+
+Ancestry::Inbreeding Ancestry::inbreedingOf(int id, Parents parents) {
+  Engine::ReadTogether together(d_->eng);
+  const Walk w = walkUp(id, parents, [this](int x) { return stored(x); });
+  Inbreeding r;
+  r.generations = w.generations.back();
+  const double n = double(w.size());
+  if (n * n / 2 <= limits.sweep) {
+    r.f = sweep(w);
+  } else if (!byPairs(w, limits.pairs, &r.f)) {
+    const Walk part = nearestPart(w, limits.sweep, &r.nearest);
+    r.f = sweep(part);
+  }
   return r;
 }
 
 double Ancestry::coancestry(int a, int b) {
   if (a <= 0 || b <= 0) return 0;
-  Engine::ReadTogether together(d_->eng);
-  prepare({a, b});
-  return kinship(a, b);
+  return inbreedingOf(0, {a, b}).f;
 }
 
 std::vector<int> ParentLoop(Ancestry& a, int breed, int parent) {

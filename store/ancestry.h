@@ -22,16 +22,17 @@ struct AncestorEntry {
 using AncestorEntries = std::array<AncestorEntry, kAncestorCount + 1>;
 
 // Fills `table` for the root breed: each family through dm.Query2, each
-// breed through dm.Query1, by key alone, in the order family of 1, breeds 2
+// breed by a statement of its own (BreedReader), by key alone, in the order family of 1, breeds 2
 // and 3, family of 2, breeds 4 and 5, … The root holds only its id, its
 // family and its picture. A missing link leaves the branch above it empty;
 // the walk stops at generation 6, so a pedigree that loops ends too.
-// Query2 is left on the family of entry 63, Query1 on the breed of 127.
+// Query2 is left on the family of entry 63.
 void WalkAncestors(TDM& dm, int rootId, int rootFamilyId, const QString& rootPicture,
                    AncestorEntries& table);
 
 }  // namespace vdl
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -72,41 +73,44 @@ class Ancestry {
 
   // Wright's coefficient of inbreeding of a breed, with the number of
   // generations of known ancestry it rests on. Unknown parents are
-  // unrelated founders; a parent link that closes a loop counts as unknown.
+  // unrelated founders. On a loop, each computation walks up from its own
+  // breed, pollen parent first, and a link back to a breed it is walking up
+  // from closes the loop and counts as unknown: the figure depends on the
+  // breed and the stored pedigree alone, never on what was computed before.
   struct Inbreeding {
     double f = 0;
     int generations = 0;
+    // 0 when F rests on the whole known pedigree; otherwise the pedigree
+    // was too large and F counts the ancestors within this many
+    // generations of the breed only.
+    int nearest = 0;
   };
   Inbreeding inbreedingOf(int id);
+  // What breed `id` has with these parents instead of its stored ones (the
+  // breed window's choice); id 0 for a cross that is no breed yet.
+  Inbreeding inbreedingOf(int id, Parents parents);
   // The coefficient of coancestry of two breeds: the inbreeding their
   // offspring would have.
   double coancestry(int a, int b);
 
- private:
-  struct Node {
-    Parents parents;        // as stored
-    Parents walked;         // without the links that close a loop
-    int rank = -1;          // parents rank lower than their offspring
-    int generations = -1;
+  // How much work one computation may do: the pedigrees whose every pair of
+  // ancestors is cheap to sweep are swept whole; longer ones are followed
+  // pair by pair up to `pairs` pairs (a line of descent takes a few pairs a
+  // generation); beyond both, F counts the nearest generations that fit
+  // `sweep`. For every object; lowered in tests.
+  struct Limits {
+    double sweep = 2e7;  // ancestors squared, halved
+    size_t pairs = 2000000;
   };
-  Node& node(int id);
-  void order(int id);
-  void prepare(const std::vector<int>& roots);
-  double kinship(int a, int b);
-  int generationsOf(int id);
+  static Limits limits;
+
+ private:
+  Parents& stored(int id);
 
   struct Impl;
   std::unique_ptr<Impl> d_;
-  std::unordered_map<int, Node> nodes_;
-  int nextRank_ = 0;
-  // The breeds of the last computation in rank order.
-  struct Dense {
-    int id;
-    int pollen = -1, seed = -1;  // positions of the parents, -1 for unknown
-    double f = 0, share = 1;
-  };
-  std::vector<Dense> dense_;
-  std::unordered_map<int, int> denseIndex_;
+  // Each breed's parents as read, for the life of the object.
+  std::unordered_map<int, Parents> nodes_;
 };
 
 // Why `parent` cannot be a parent of `breed`: {breed} when it is the breed

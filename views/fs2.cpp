@@ -457,16 +457,27 @@ void TForm3::showCoancestry() {
   const int seed = q->fieldByName("Mother_id").asInteger();
   if (pollen <= 0 || seed <= 0) return;
   QString f;
+  Ancestry::Inbreeding cross;
   try {
+    // As the breed's own F, walked up from the breed: on a loop the two agree.
     Ancestry a(q->databaseName());
-    f = QString::number(a.coancestry(pollen, seed), 'f', 4);
+    cross = a.inbreedingOf(q->fieldByName("Person_id").asInteger(), {pollen, seed});
+    f = QString::number(cross.f, 'f', 4);
   } catch (const std::exception&) {
     return;  // the window works without it
   }
+  const QString g = QString::number(cross.nearest);
   LabelCoancestry->setText(
-      L("Coancestry of the parents: " + f + "   (the inbreeding F of this cross)",
-        "Parenté des parents : " + QString(f).replace('.', ',') +
-            "   (la consanguinité F de ce croisement)"));
+      cross.nearest == 0
+          ? L("Coancestry of the parents: " + f + "   (the inbreeding F of this cross)",
+              "Parenté des parents : " + QString(f).replace('.', ',') +
+                  "   (la consanguinité F de ce croisement)")
+          : L("Coancestry of the parents: " + f +
+                  "   (the inbreeding F of this cross, counted over the nearest " + g +
+                  " generations)",
+              "Parenté des parents : " + QString(f).replace('.', ',') +
+                  "   (la consanguinité F de ce croisement, comptée sur les " + g +
+                  " générations les plus proches)"));
 }
 
 // A parent that is the breed itself or one of its descendants would make

@@ -448,7 +448,7 @@ void PedigreePage::hideCounters() {
   placeCounters(false);
 }
 
-QString InbreedingText(double f, int generations) {
+QString InbreedingText(double f, int generations, int nearest) {
   const QString number = QString::number(f, 'f', 4);
   QString nombre = number;
   nombre.replace('.', ',');
@@ -456,6 +456,13 @@ QString InbreedingText(double f, int generations) {
     return L("Inbreeding F = " + number + "   (no known parents)",
              "Consanguinité F = " + nombre + "   (parents inconnus)");
   const QString g = QString::number(generations);
+  if (nearest > 0) {
+    const QString n = QString::number(nearest);
+    return L("Inbreeding F = " + number + "   (over " + g + " generations, counted over the nearest " +
+                 n + ")",
+             "Consanguinité F = " + nombre + "   (sur " + g + " générations, comptée sur les " + n +
+                 " plus proches)");
+  }
   return L("Inbreeding F = " + number + "   (over " + g +
                (generations == 1 ? " generation)" : " generations)"),
            "Consanguinité F = " + nombre + "   (sur " + g +
@@ -474,7 +481,7 @@ void PedigreePage::showInbreeding(int id) {
       LabelLoop->setText(L("This breed is among its own ancestors: " + PathText(a, loop),
                            "Cette personne est parmi ses propres ascendants : " + PathText(a, loop)));
     const Ancestry::Inbreeding f = a.inbreedingOf(id);
-    LabelInbreeding->setText(InbreedingText(f.f, f.generations));
+    LabelInbreeding->setText(InbreedingText(f.f, f.generations, f.nearest));
   } catch (const std::exception&) {
     // The pedigree shows without it.
   }

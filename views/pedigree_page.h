@@ -107,8 +107,9 @@ void RefreshPedigree();
 bool SelectBreed(int id);
 // The colour of a breed's panel for its sex letter.
 QColor SexColour(const QString& sex);
-// "Inbreeding F = 0.1250   (over 5 generations)" in the current language.
-QString InbreedingText(double f, int generations);
+// "Inbreeding F = 0.1250   (over 5 generations)" in the current language;
+// with `nearest`, the generations F was counted over when not all.
+QString InbreedingText(double f, int generations, int nearest = 0);
 // The three lines that show a breed in a panel.
 QStringList BreedLines(const QString& given, const QString& surname, const QString& year,
                        const QString& country, const QString& habit, const QString& colour);

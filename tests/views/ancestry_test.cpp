@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include <sqlite3.h>
@@ -24,19 +25,36 @@ struct Cross {
   int id, pollen, seed;
 };
 
+// The limits of the work for the life of the object, then the usual ones.
+struct Limited {
+  explicit Limited(Ancestry::Limits l) { Ancestry::limits = l; }
+  ~Limited() { Ancestry::limits = Ancestry::Limits(); }
+};
+
+// Each pedigree is computed both ways: swept whole, and pair by pair as a
+// long line of descent is.
+struct Way {
+  const char* what;
+  Ancestry::Limits limits;
+};
+const Way ways[] = {{"swept whole", {}}, {"pair by pair", {0, 1000000}}};
+
 class Relatedness : public OpenDatabase {
  protected:
   // Each breed with parents gets a family of its own, numbered 1000 + id.
+  // One statement a table, so that long lines are written at once.
   void openCrosses(const std::vector<Cross>& crosses) {
-    std::vector<Breed> breeds;
-    std::vector<std::tuple<int, int, int>> families;
+    QStringList breeds, families;
     for (const Cross& c : crosses) {
-      const bool known = c.pollen || c.seed;
-      breeds.push_back({c.id, QString("B%1").arg(c.id), "D", "H", known ? 1000 + c.id : 0, c.pollen,
-                        c.seed});
-      if (known) families.emplace_back(1000 + c.id, c.pollen, c.seed);
+      const int famc = c.pollen || c.seed ? 1000 + c.id : 0;
+      breeds << QString("(%1, 'B%1', 'D', 'H', %2, %3, %4)").arg(c.id).arg(famc).arg(c.pollen).arg(c.seed);
+      if (famc) families << QString("(%1, %2, %3)").arg(famc).arg(c.pollen).arg(c.seed);
     }
-    open(breeds, families);
+    exec("insert into Orchard_P (Person_id, Given, Surname, Sex, Famc, Father_id, Mother_id) values " +
+         breeds.join(", "));
+    if (!families.isEmpty())
+      exec("insert into Orchard_F (Family_id, Husband_id, Wife_id) values " + families.join(", "));
+    open({}, {});
   }
 };
 
@@ -67,12 +85,17 @@ TEST_F(Relatedness, KnownInbreedingOfSmallPedigrees) {
     QDir().mkpath(data);
     ASSERT_TRUE(makeDatabase(data, "Orchard"));
     openCrosses(c.crosses);
-    Ancestry a(data);
-    const Ancestry::Inbreeding f = a.inbreedingOf(c.breed);
-    EXPECT_DOUBLE_EQ(f.f, c.f);
-    EXPECT_EQ(f.generations, c.generations);
-    const Ancestry::Parents p = a.parentsOf(c.breed);
-    EXPECT_DOUBLE_EQ(a.coancestry(p.pollen, p.seed), c.f) << "a cross's F is its parents' coancestry";
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.what);
+      Limited limited(way.limits);
+      Ancestry a(data);
+      const Ancestry::Inbreeding f = a.inbreedingOf(c.breed);
+      EXPECT_DOUBLE_EQ(f.f, c.f);
+      EXPECT_EQ(f.generations, c.generations);
+      EXPECT_EQ(f.nearest, 0);
+      const Ancestry::Parents p = a.parentsOf(c.breed);
+      EXPECT_DOUBLE_EQ(a.coancestry(p.pollen, p.seed), c.f) << "a cross's F is its parents' coancestry";
+    }
   }
 }
 
@@ -104,11 +127,71 @@ TEST_F(Relatedness, LargerPedigreeAgreesWithTheRelationshipMatrix) {
       {19, 0, 18}, {20, 18, 13}, {21, 20, 19}, {22, 21, 8}};
   openCrosses(crosses);
   const auto expected = tabularInbreeding(crosses);
-  Ancestry a(data);
-  for (const auto& [id, f] : expected) EXPECT_NEAR(a.inbreedingOf(id).f, f, 1e-12) << "breed " << id;
-  // Coancestry of two unrelated-looking branches, both ways round.
-  EXPECT_DOUBLE_EQ(a.coancestry(17, 14), a.coancestry(14, 17));
-  EXPECT_EQ(a.inbreedingOf(22).generations, 10);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    Limited limited(way.limits);
+    Ancestry a(data);
+    for (const auto& [id, f] : expected) EXPECT_NEAR(a.inbreedingOf(id).f, f, 1e-12) << "breed " << id;
+    // Coancestry of two unrelated-looking branches, both ways round.
+    EXPECT_DOUBLE_EQ(a.coancestry(17, 14), a.coancestry(14, 17));
+    EXPECT_EQ(a.inbreedingOf(22).generations, 10);
+  }
+}
+
+// Long lines of descent of every shape, against the relationship matrix:
+// the lines are computed pair by pair, and swept when lowered limits say so.
+TEST_F(Relatedness, LinesOfDescentAgreeWithTheRelationshipMatrix) {
+  constexpr int kGenerations = 60;
+  struct Line {
+    const char* what;
+    // The cross of generation g from the ids of generations g - 1 and g - 2
+    // (0 before the first) and a founder of its own.
+    std::function<Cross(int id, int previous, int before, int founder)> cross;
+  };
+  const Line lines[] = {
+      {"other parent unknown", [](int id, int p, int, int) { return Cross{id, p, 0}; }},
+      {"other parent a founder", [](int id, int p, int, int f) { return Cross{id, f, p}; }},
+      {"selfed every generation",
+       [](int id, int p, int, int f) { return p ? Cross{id, p, p} : Cross{id, f, 0}; }},
+      {"crossed back to the generation before",
+       [](int id, int p, int b, int f) { return Cross{id, p, b ? b : f}; }},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.what);
+    destroyForms();
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    std::vector<Cross> crosses;
+    int previous = 0, before = 0, id = 0;
+    for (int g = 0; g < kGenerations; ++g) {
+      const int founder = ++id;
+      crosses.push_back({founder, 0, 0});
+      crosses.push_back(line.cross(++id, previous, before, founder));
+      before = previous, previous = id;
+    }
+    // Full sibs of every generation as well, two by two.
+    const int sibsFrom = id;
+    for (int g = 0, a = 0, b = 0; g < kGenerations; ++g) {
+      crosses.push_back({++id, a, b});
+      crosses.push_back({++id, a, b});
+      a = id - 1, b = id;
+    }
+    openCrosses(crosses);
+    const auto expected = tabularInbreeding(crosses);
+    const bool firstHasParents = crosses[1].pollen || crosses[1].seed;
+    for (const Way& way : {Way{"pair by pair", {0, 1000000}}, Way{"swept", {1e12, 0}}}) {
+      SCOPED_TRACE(way.what);
+      Limited limited(way.limits);
+      Ancestry a(data);
+      for (int breed : {previous, previous - 2, id, id - 3, sibsFrom + 8}) {
+        const Ancestry::Inbreeding f = a.inbreedingOf(breed);
+        EXPECT_NEAR(f.f, expected.at(breed), 1e-12) << "breed " << breed;
+        EXPECT_EQ(f.nearest, 0);
+      }
+      EXPECT_EQ(a.inbreedingOf(previous).generations, kGenerations - 1 + firstHasParents);
+    }
+  }
 }
 
 TEST_F(Relatedness, StoredLoopEndsTheWalksAndIsShown) {
@@ -190,6 +273,13 @@ class ParentChoice : public Relatedness {
     QTest::mouseClick(Form1->personsPage->BitBtn2, Qt::LeftButton);
     ASSERT_TRUE(Form3->isVisible());
   }
+  // Closes the database and opens it again through the toolbar.
+  void reopen() {
+    ScriptedDialogs quiet;
+    quiet.pick(data + "Orchard.vdl");
+    QTest::mouseClick(Form1->findChild<QToolButton*>("ToolButton2"), Qt::LeftButton);
+    ASSERT_TRUE(DatabaseIsOpen);
+  }
 };
 
 TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
@@ -237,6 +327,74 @@ TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
   EXPECT_EQ(rows("select Father_id, Mother_id from Orchard_P where Person_id = 6"),
             QStringList{"5|7"});
   EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = 0.2500   (over 3 generations)");
+}
+
+// A loop kept from an import, C > B > A > C beside a founder X. Each breed's
+// F is walked up from the breed itself, the link back to it left out:
+// A = (C, X) rests on C = (B, -) and B = (-, X); B = (A, X) on A = (C, X)
+// with C a founder; C = (B, A) on B = (A, X) and A = (-, X). Whatever was
+// shown before, the page and the breed window give these figures.
+TEST_F(ParentChoice, BreedsOnALoopReadTheSameWhateverTheOrderShown) {
+  openCrosses({{1, 3, 4}, {2, 1, 4}, {3, 2, 1}, {4, 0, 0}});
+  const std::map<int, QString> expected = {{1, "0.1250   (over 3 generations)"},
+                                           {2, "0.2500   (over 2 generations)"},
+                                           {3, "0.3750   (over 3 generations)"}};
+  const std::vector<int> orders[] = {{1, 2, 3}, {3, 2, 1}, {2, 3, 1}, {3, 1, 2, 3}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    reopen();
+    for (int id : order) {
+      select(id);
+      EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = " + expected.at(id)) << id;
+    }
+    for (int id : order) {
+      modify(id);
+      EXPECT_EQ(Form3->LabelCoancestry->text(), "Coancestry of the parents: " + expected.at(id).left(6) +
+                                                    "   (the inbreeding F of this cross)")
+          << id;
+      QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton);
+      ASSERT_FALSE(Form3->isVisible());
+      EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = " + expected.at(id)) << "after the window, " << id;
+    }
+  }
+}
+
+// Beyond what one computation may do, F counts the generations nearest the
+// breed that fit, and the page and the window say over how many.
+TEST_F(ParentChoice, TooLargeAPedigreeIsCountedOverTheNearestGenerationsAndSaysSo) {
+  // Full sibs mated for six generations: 13 from 11 and 12, … from 1 and 2.
+  std::vector<Cross> sibs = {{1, 0, 0}, {2, 0, 0}};
+  for (int g = 1; g < 6; ++g) {
+    sibs.push_back({2 * g + 1, 2 * g - 1, 2 * g});
+    sibs.push_back({2 * g + 2, 2 * g - 1, 2 * g});
+  }
+  sibs.push_back({13, 11, 12});
+  openCrosses(sibs);
+  select(13);
+  EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = 0.6719   (over 6 generations)");
+  // Room for 13, its parents and grandparents: 9 and 10 count as founders,
+  // so 13 is the offspring of full sibs from unrelated parents.
+  Limited limited({5 * 5 / 2.0, 1});
+  select(13);
+  EXPECT_EQ(text("LabelInbreeding"),
+            "Inbreeding F = 0.2500   (over 6 generations, counted over the nearest 2)");
+  Language = 'F';
+  Form1->ApplyLanguage();
+  EXPECT_EQ(text("LabelInbreeding"),
+            QString::fromUtf8("Consanguinité F = 0,2500   (sur 6 générations, comptée sur les 2 plus proches)"));
+  Language = 'E';
+  Form1->ApplyLanguage();
+  modify(13);
+  EXPECT_EQ(Form3->LabelCoancestry->text(),
+            "Coancestry of the parents: 0.2500   (the inbreeding F of this cross, counted over the "
+            "nearest 2 generations)");
+  Language = 'F';
+  Form1->ApplyLanguage();
+  EXPECT_EQ(Form3->LabelCoancestry->text(),
+            QString::fromUtf8("Parenté des parents : 0,2500   (la consanguinité F de ce croisement, "
+                              "comptée sur les 2 générations les plus proches)"));
+  Language = 'E';
+  Form1->ApplyLanguage();
 }
 
 }  // namespace
