@@ -51,12 +51,13 @@ const std::pair<MsgButton, QMessageBox::StandardButton> kButtonMap[] = {
 }  // namespace
 
 MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons,
-                     const QString& title) {
+                     const QString& title, MsgButton defaultButton) {
   if (buttons == mbNone) buttons = mbOK;
+  if (!(buttons & defaultButton)) defaultButton = mbNone;
   const QString caption = title.isEmpty() ? defaultTitle(kind) : title;
   auto& seam = seam::state();
   if (seam.active) {
-    seam::ShownMessage shown{kind, caption, text, buttons};
+    seam::ShownMessage shown{kind, caption, text, buttons, defaultButton};
     seam.messages.push_back(shown);
     if (seam.onMessage) seam.onMessage(shown);
     if (seam.answers.empty()) {
@@ -93,6 +94,8 @@ MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons,
     for (const auto& [button, text] : french)
       if (QAbstractButton* b = box.button(button)) b->setText(QString::fromUtf8(text));
   }
+  for (auto [ours, theirs] : kButtonMap)
+    if (ours == defaultButton) box.setDefaultButton(theirs);
   const int result = box.exec();
   for (auto [ours, theirs] : kButtonMap)
     if (result == theirs) return ours;
@@ -100,6 +103,10 @@ MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons,
 }
 
 void showMessage(const QString& text) { messageBox(MsgKind::Plain, text, mbOK); }
+
+bool askBeforeDeleting(const QString& text) {
+  return messageBox(MsgKind::Warning, text, mbYes | mbCancel, QString(), mbCancel) == mbYes;
+}
 
 QStringList qtFilters(const QString& filter) {
   QStringList out;

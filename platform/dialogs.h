@@ -25,9 +25,15 @@ using MsgButtons = unsigned;
 
 // Shows a modal message box and returns the button pressed. An empty title
 // takes the kind's usual caption ("Error", "Warning", ...; the application
-// title for a plain message).
+// title for a plain message). `defaultButton`, one of `buttons`, is the one
+// that Return presses and that has the focus; mbNone leaves the choice to
+// the toolkit.
 MsgButton messageBox(MsgKind kind, const QString& text, MsgButtons buttons = mbOK,
-                     const QString& title = QString());
+                     const QString& title = QString(), MsgButton defaultButton = mbNone);
+
+// The question before a deletion: a warning with Yes and Cancel, where
+// Return, like Escape, answers Cancel. True when the user chose Yes.
+bool askBeforeDeleting(const QString& text);
 
 // A plain message with an OK button.
 void showMessage(const QString& text);

@@ -21,6 +21,7 @@ struct ShownMessage {
   QString title;
   QString text;
   MsgButtons buttons;
+  MsgButton defaultButton = mbNone;  // what Return would press; mbNone: the toolkit's choice
 };
 
 struct ShownFileDialog {

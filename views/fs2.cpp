@@ -403,7 +403,15 @@ void TForm3::FormShow() {
 }
 
 void TForm3::FormHide() {
-  if (PersonsView && DatabaseIsOpen) PersonsView->setEditButtonsEnabled(true);
+  if (PersonsView && DatabaseIsOpen) {
+    PersonsView->setEditButtonsEnabled(true);
+    // The keys go back to the breed list: Modify gave the focus up as it
+    // was disabled, and the main window would get it back on the toolbar
+    // (a space bar opens another database), or on Create (another breed).
+    QWidget* f = PersonsView->window()->focusWidget();
+    if (PersonsView->isVisible() && f != PersonsView->DBGrid7 && f != PersonsView->DBGrid8)
+      PersonsView->DBGrid7->setFocus();
+  }
   // The edit is over: later posts of the list compare with nothing of it.
   if (DM) DM->BreedEditBase.clear();
 }

@@ -273,6 +273,9 @@ void MultimediaPage::colourGrid(const QString& sex) {
 }
 
 void MultimediaPage::browsingState() {
+  // The keys stay on the page: hiding the focused button would pass them on
+  // to the toolbar, where a space bar opens another database.
+  if (QWidget* f = window()->focusWidget(); f && isAncestorOf(f)) DBGrid3->setFocus();
   for (QWidget* w : std::initializer_list<QWidget*>{DBText6, DBText7, DBText8, DBText9}) w->show();
   for (QWidget* w : std::initializer_list<QWidget*>{DBEdit1, DBEdit2, DBEdit3, DBEdit4, Edit_form,
                                                     Edit_filename, Edit_title, Edit_note, BitBtn29,
@@ -399,6 +402,7 @@ void MultimediaPage::BitBtn13Click() {
   for (QWidget* w : std::initializer_list<QWidget*>{DBEdit1, DBEdit2, DBEdit3, DBEdit4, BitBtn29,
                                                     BitBtn27})
     w->show();
+  DBEdit1->setFocus();
   setEditButtonsEnabled(false);
 }
 
@@ -414,6 +418,7 @@ void MultimediaPage::BitBtn15Click() {
   BitBtn29->show();
   BitBtn27->show();
   BitBtn28->show();
+  Edit_form->setFocus();
   setEditButtonsEnabled(false);
   MultimediaEditMode = 2;
 }
@@ -462,14 +467,18 @@ void MultimediaPage::BitBtn28Click() {
 
 void MultimediaPage::BitBtn14Click() {
   if (!linksReady() || DM->Table4->isEmpty()) return;
-  const MsgButton answer = messageBox(
-      MsgKind::Warning,
+  // The question names the link it is about.
+  QStringList name;
+  for (const char* field : {"Title", "File_name"})
+    if (const QString v = DM->Table4->fieldByName(field).asString(); !v.trimmed().isEmpty())
+      name << v;
+  QString question =
       L("The currently selected record will be destroyed\nALL DATA WILL DEFINITELY BE LOST.\n\n" +
             QString(24, ' ') + "Proceed ?",
         "L'element selectionné va etre supprimé\nLes données correspondantes seront "
-        "definitivement perdues\n\nContinuer ?"),
-      mbYes | mbCancel);
-  if (answer != mbYes) return;
+        "definitivement perdues\n\nContinuer ?");
+  if (!name.isEmpty()) question += "\n\n" + name.join('\n');
+  if (!askBeforeDeleting(question)) return;
   if (!DeleteCurrentLink(*DM)) {
     showMessage(L("Post Error, delete multimedia", "Erreur Post, suppression multimedia"));
     return;

@@ -166,14 +166,19 @@ void PersonsPage::BitBtn3Click() {
 
 void PersonsPage::BitBtn4Click() {
   if (!breedsReady() || DM->Query4->isEmpty()) return;
-  const MsgButton answer = messageBox(
-      MsgKind::Warning,
+  // The question names the breed it is about: the selection may not be
+  // where the user believes it is.
+  QStringList name;
+  for (const char* field : {"Given", "Surname"})
+    if (const QString v = DM->Query4->fieldByName(field).asString(); !v.trimmed().isEmpty())
+      name << v;
+  QString question =
       L("The currently selected record will be destroyed\nALL DATA WILL DEFINITELY BE LOST.\n\n" +
             QString(24, ' ') + "Proceed ?",
         "L'enregistrement selectionné va etre supprimé\nLes données correspondantes seront "
-        "definitivement perdues\n\nContinuer ?"),
-      mbYes | mbCancel);
-  if (answer != mbYes) return;
+        "definitivement perdues\n\nContinuer ?");
+  if (!name.isEmpty()) question += "\n\n" + name.join(QStringLiteral("   "));
+  if (!askBeforeDeleting(question)) return;
   if (!DeleteSelectedBreed(*DM))
     showMessage(L("Post Error, delete person", "Erreur Post durant suppression personne"));
 }

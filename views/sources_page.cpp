@@ -176,12 +176,18 @@ void SourcesPage::setEditButtonsEnabled(bool on) {
 
 void SourcesPage::setEditing(bool on) {
   editing_ = on;
+  // The keys stay on the page: a focused button that hides or is disabled
+  // would pass them on to the print button or the toolbar.
+  QWidget* f = window()->focusWidget();
+  const bool focusHere = f && isAncestorOf(f);
+  if (focusHere && !on) DBGrid10->setFocus();
   for (QWidget* w : std::initializer_list<QWidget*>{DBText11, DBText12, DBText13, DBText14,
                                                     DBText15, DBText16})
     w->setVisible(!on);
   for (QWidget* w : std::initializer_list<QWidget*>{DBEdit9, DBEdit10, DBEdit11, DBEdit12,
                                                     DBEdit13, DBEdit14, BitBtn30, BitBtn31})
     w->setVisible(on);
+  if (focusHere && on) DBEdit9->setFocus();
   setEditButtonsEnabled(DatabaseIsOpen);  // none while editing
 }
 
@@ -220,14 +226,18 @@ void SourcesPage::BitBtn31Click() {
 
 void SourcesPage::BitBtn17Click() {
   if (!sourcesOpen() || DM->Table5->isEmpty()) return;
-  const MsgButton answer = messageBox(
-      MsgKind::Warning,
+  // The question names the source it is about.
+  QStringList name;
+  for (const char* field : {"Author", "Title"})
+    if (const QString v = DM->Table5->fieldByName(field).asString(); !v.trimmed().isEmpty())
+      name << v;
+  QString question =
       L("The currently selected source will be destroyed\nALL DATA WILL DEFINITELY BE LOST.\n\n" +
             QString(24, ' ') + "Proceed ?",
         "La source selectionnée va etre supprimée\nLes données correspondantes seront "
-        "definitivement perdues\n\nContinuer ?"),
-      mbYes | mbCancel);
-  if (answer != mbYes) return;
+        "definitivement perdues\n\nContinuer ?");
+  if (!name.isEmpty()) question += "\n\n" + name.join(QStringLiteral("   "));
+  if (!askBeforeDeleting(question)) return;
   DM->Table5->deleteRecord();
   setEditing(false);
 }

@@ -596,6 +596,7 @@ TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
     EXPECT_EQ(d.lastMessage().buttons, MsgButtons(mbYes | mbCancel));
+    EXPECT_EQ(d.lastMessage().defaultButton, mbCancel) << "Return must not delete";
   }
   EXPECT_EQ(storedIds(), QStringList({"1", "2", "3"}));
   {
@@ -710,7 +711,8 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
       d.answer(mbYes).answer(mbOK);
       press(page()->BitBtn4);
       ASSERT_EQ(d.messages().size(), 2u);
-      EXPECT_EQ(d.messages()[0].text, t.confirm);
+      // The question names the breed after its own text.
+      EXPECT_EQ(d.messages()[0].text, t.confirm + "\n\nkept   KE");
       EXPECT_EQ(d.messages()[1].kind, MsgKind::Plain);
       EXPECT_EQ(d.messages()[1].text, t.deleteError);
     }

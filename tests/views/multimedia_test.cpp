@@ -337,6 +337,8 @@ TEST_F(Multimedia, DeleteAsksFirstAndNeverTouchesTheFile) {
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
     EXPECT_EQ(d.lastMessage().buttons, MsgButtons(mbYes | mbCancel));
+    EXPECT_EQ(d.lastMessage().defaultButton, mbCancel) << "Return must not delete";
+    EXPECT_TRUE(d.lastMessage().text.endsWith("Proceed ?\n\nfirst\n" + file));
   }
   EXPECT_EQ(stored().size(), 2);
   {
@@ -440,7 +442,8 @@ TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
       d.answer(mbYes).answer(mbOK);
       press(p->BitBtn14);
       ASSERT_EQ(d.messages().size(), 2u);
-      EXPECT_EQ(d.messages()[0].text, t.confirm);
+      // The question names the link after its own text.
+      EXPECT_EQ(d.messages()[0].text, t.confirm + "\n\nkept\n/x/one.jpg");
       EXPECT_EQ(d.messages()[1].kind, MsgKind::Plain);
       EXPECT_EQ(d.messages()[1].text, t.deleteError);
     }

@@ -179,9 +179,11 @@ TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
     EXPECT_EQ(d.lastMessage().buttons, MsgButtons(mbYes | mbCancel));
+    EXPECT_EQ(d.lastMessage().defaultButton, mbCancel) << "Return must not delete";
+    // The source is named after the question's own text.
     EXPECT_EQ(d.lastMessage().text,
               "The currently selected source will be destroyed\nALL DATA WILL DEFINITELY BE "
-              "LOST.\n\n                        Proceed ?");
+              "LOST.\n\n                        Proceed ?\n\nBrooks");
   }
   EXPECT_EQ(stored().size(), 1);
   {
