@@ -23,7 +23,7 @@ lock=()
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
   vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook \
-  vdl_bench_chart vdl_bench_site vdl_bench_ancestry >/dev/null
+  vdl_bench_chart vdl_bench_site vdl_bench_ancestry vdl_bench_edit >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -80,6 +80,14 @@ for s in "${sizes[@]}"; do
   echo
   echo "== families: Apples_$s"
   "$build/bench/vdl_bench_families" "$data" "Apples_$s"
+done
+
+# Storing a modified breed and a new breed with its family, on a copy of each
+# database.
+for s in "${sizes[@]}"; do
+  echo
+  echo "== storing breeds: Apples_$s"
+  "$build/bench/vdl_bench_edit" "$data" "Apples_$s" 2>&1 | grep -v '^QStandardPaths'
 done
 
 # The check for doubles, on a copy of each database with 1% entered twice.
