@@ -97,14 +97,14 @@ void swapSite(const QString& fresh, const QString& site) {
   ::rename(asideName.constData(), from.constData());
 }
 
-// Writes a whole file. False when it cannot be created (a name the file
-// system refuses); a failure once it is open stops the run.
-bool writeFile(const QString& path, const QByteArray& bytes) {
+// Writes a whole file; any failure stops the run. Page names are made to
+// suit the file system, so a page that cannot be created is a real fault:
+// a link to it would lead nowhere.
+void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) cannotWrite(path, f.errorString());
   if (f.write(bytes) != bytes.size() || !f.flush()) cannotWrite(path, f.errorString());
   f.close();
-  return true;
 }
 
 // Adds breeds to a page written earlier in the run, before its footer: two
@@ -292,8 +292,7 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
   QStringList letterPages;
   for (int l = 0; l < kSiteLetterPages; ++l) {
     letterPages << LetterPageName(l);
-    if (!writeFile(page(letterPages.last()), letters[l] + letterFooter))
-      cannotWrite(page(letterPages.last()), QString());
+    writeFile(page(letterPages.last()), letters[l] + letterFooter);
     letters[l].clear();
   }
 
@@ -302,7 +301,7 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
       {"zorv98.htm", BannerPage(DatabaseTitle)},
       {"zorv99.htm", WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), total)}};
   for (const auto& [name, text] : fixedPages)
-    if (!writeFile(page(name), PageBytes(text))) cannotWrite(page(name), QString());
+    writeFile(page(name), PageBytes(text));
 
   // One page per designator, its breeds by variety name.
   openQuery(q,
@@ -326,8 +325,8 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
         const QString key = pageKey(file);
         if (pagesWritten.contains(key)) {
           appendToPage(page(file), lines, footer);
-        } else if (writeFile(page(file), header + lines + footer)) {
-          // A name the file system refuses gets no page; the run goes on.
+        } else {
+          writeFile(page(file), header + lines + footer);
           pagesWritten.insert(key);
         }
       }

@@ -1,5 +1,6 @@
 #include "exchange/site_pages.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 #include <array>
 
@@ -146,24 +147,51 @@ int DesignatorLetterPage(const QString& d) {
 }
 
 QString DesignatorPageName(const QString& designator) {
+  // The empty designator is listed nowhere and has no page.
+  if (designator.isEmpty()) return QString();
   QString name;
   name.reserve(designator.size());
   for (QChar c : designator)
-    if (!kNotInFileNames.contains(c)) name += c;
-  if (name == QLatin1String(".") || name == QLatin1String("..")) return QString();
-  // A designator named like one of the site's own pages ("index", "Others",
-  // "Lettera"...) must not replace it, here or on a server that ignores
-  // letter case.
-  static const QSet<QString> own = [] {
+    if (!kNotInFileNames.contains(c) && c.unicode() >= 0x20) name += c;
+  // A name the site's own pages use ("index", "Others", "Lettera"...), here
+  // or on a server that ignores letter case, one that is no file name ("",
+  // "." or "..") and one a Windows disk keeps for a device: an underscore
+  // after it makes it a page of its own.
+  static const QSet<QString> kept = [] {
     QSet<QString> names;
     for (const QString& f : SiteFixedFiles())
       if (f.endsWith(QLatin1String(".htm"))) names << f.toCaseFolded();
     for (int page = 0; page < kSiteLetterPages; ++page)
       names << LetterPageName(page).toCaseFolded();
-    names << QStringLiteral("zorv98.htm") << QStringLiteral("about.htm");
+    names << QStringLiteral("zorv98.htm") << QStringLiteral("about.htm") << QStringLiteral(".htm")
+          << QStringLiteral("..htm") << QStringLiteral("...htm");
+    for (const char* device : {"con", "prn", "aux", "nul"})
+      names << QLatin1String(device) + QLatin1String(".htm");
+    for (int n = 1; n <= 9; ++n)
+      names << QStringLiteral("com%1.htm").arg(n) << QStringLiteral("lpt%1.htm").arg(n);
     return names;
   }();
-  if (own.contains((name + QLatin1String(".htm")).toCaseFolded())) name += u'_';
+  if (kept.contains((name + QLatin1String(".htm")).toCaseFolded())) name += u'_';
+  // A file name holds 255 bytes: a longer name keeps its beginning and ends
+  // with a mark of the whole name, so that two long designators never meet.
+  const QByteArray bytes = name.toUtf8();
+  if (bytes.size() > kSitePageNameBytes) {
+    const QString mark = u'_' + QString::fromLatin1(
+                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)
+                                        .toHex()
+                                        .left(8));
+    QString head;
+    int used = 0;
+    for (qsizetype i = 0; i < name.size();) {
+      const qsizetype step = name.at(i).isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+      const int size = int(name.mid(i, step).toUtf8().size());
+      if (used + size > kSitePageNameBytes - int(mark.size())) break;
+      head += name.mid(i, step);
+      used += size;
+      i += step;
+    }
+    name = head + mark;
+  }
   return name;
 }
 

@@ -23,9 +23,12 @@ QString LetterPageName(int page);
 int DesignatorLetterPage(const QString& designator);
 
 // The name (without ".htm") of a designator's own page: the designator
-// without the characters a file name cannot hold (\ / : * ? " < > |).
-// Empty when nothing usable is left ("", "." or ".."): such a designator has
-// no page. A name the site's own pages use gets an underscore after it.
+// without the characters a file name cannot hold (\ / : * ? " < > | and the
+// control characters). A name the site's own pages use, or that is no file
+// name once those are gone ("", "." or ".."), gets an underscore after it; a
+// name longer than kSitePageNameBytes of UTF-8 is cut and ends with a mark of
+// the whole. Empty only for the empty designator, which has no page.
+inline constexpr int kSitePageNameBytes = 255 - 4;  // the file system's 255, less ".htm"
 QString DesignatorPageName(const QString& designator);
 
 // Text made safe inside a page or an attribute.

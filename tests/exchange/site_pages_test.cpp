@@ -2,6 +2,8 @@
 // designator, how its page is named and linked, and the bytes a page holds.
 #include "exchange/site_pages.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include "tests/exchange/qstring_print.h"
@@ -65,9 +67,14 @@ TEST(SitePages, PageNamesStayInsideTheFolderAndLinksFindThem) {
       {"About", "About_", "About_"},
       {"zorv9:8", "zorv98_", "zorv98_"},
       {"index6", "index6", "index6"},
-      {".", "", ""},
-      {"..", "", ""},
-      {"/", "", ""},
+      {"con", "con_", "con_"},
+      {"LPT1", "LPT1_", "LPT1_"},
+      {"Line\nbreak\t", "Linebreak", "Linebreak"},
+      // Nothing a file name can be is left: the underscore makes one.
+      {".", "._", "._"},
+      {"..", ".._", ".._"},
+      {"/", "_", "_"},
+      {"<>|", "_", "_"},
       {"", "", ""},
   };
   for (const Case& c : cases) {
@@ -87,8 +94,32 @@ TEST(SitePages, LettersLinesEscapeTheLabelAndLinkThePage) {
             "<TR><TD><B><A HREF='Tom%20%26%20Jerry.htm'>Tom &amp; &quot;Jerry&quot;</A></TD></TR>");
   EXPECT_EQ(LetterPageLine("<b>x</b>", false),
             "<TR><TD><B><A HREF='bxb.htm'>&lt;b&gt;x&lt;/b&gt;</A></TD></TR>");
-  // No page to link to.
-  EXPECT_EQ(LetterPageLine("..", true), "<TR><TD><B>..</TD></TR>");
+  // A designator that is no file name has a page under a safe name.
+  EXPECT_EQ(LetterPageLine("..", true), "<TR><TD><B><A HREF='.._.htm'>..</A></TD></TR>");
+}
+
+// A page name stays within the 255 bytes of a file name with ".htm", whole
+// characters, and two long designators keep two pages.
+TEST(SitePages, LongDesignatorsGetNamesThatFitAndStayApart) {
+  const QString e = QString::fromUtf8("\xc3\xa9"), apple = QString::fromUtf8("\xf0\x9f\x8d\x8e");
+  const QString cases[] = {QString(300, 'L'), QString(300, 'L') + "x", QString(299, 'L') + "y",
+                           e.repeated(200), e.repeated(200) + "z", apple.repeated(100),
+                           "L" + apple.repeated(100), QString(251, 'M'), QString(252, 'M')};
+  QSet<QString> names;
+  for (const QString& d : cases) {
+    SCOPED_TRACE(d.left(10).toStdString() + "... of " + std::to_string(d.toUtf8().size()) + " bytes");
+    const QString page = DesignatorPageName(d);
+    EXPECT_LE((page + ".htm").toUtf8().size(), 255);
+    EXPECT_EQ(QString::fromUtf8(page.toUtf8()), page) << "a character cut in two";
+    EXPECT_FALSE(names.contains(page));
+    names.insert(page);
+    if (d.toUtf8().size() <= 251)
+      EXPECT_EQ(page, d);
+    else
+      EXPECT_TRUE(d.startsWith(page.left(page.lastIndexOf('_'))));
+  }
+  // The same designator always gets the same page.
+  EXPECT_EQ(DesignatorPageName(QString(300, 'L')), DesignatorPageName(QString(300, 'L')));
 }
 
 TEST(SitePages, PagesAreWindows1252WithReferencesForTheRest) {

@@ -64,6 +64,46 @@ class Site : public OpenDatabase {
     for (auto it = line.globalMatch(text); it.hasNext();) out << it.next().captured(1);
     return out;
   }
+  // Follows every link and frame from index.htm as a browser would; the
+  // pages reached, and each link that leads to no file of the site.
+  struct Crawl {
+    QStringList pages;
+    QStringList broken;
+  };
+  Crawl crawl() {
+    static const QRegularExpression link(
+        R"re(\b(?:HREF|SRC)\s*=\s*(?:'([^']*)'|"([^"]*)"|([^\s>]+)))re",
+        QRegularExpression::CaseInsensitiveOption);
+    Crawl found;
+    QStringList queue{"index.htm"};
+    QSet<QString> seen{"index.htm"};
+    while (!queue.isEmpty()) {
+      const QString from = queue.takeFirst();
+      found.pages << from;
+      // Scripts hold no links, only code that looks like them.
+      static const QRegularExpression script("<SCRIPT.*?</SCRIPT>",
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::DotMatchesEverythingOption);
+      const QString text = QString::fromLatin1(page(from)).remove(script);
+      for (auto it = link.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QString href = m.captured(1) + m.captured(2) + m.captured(3);
+        if (href.startsWith("mailto:") || href.startsWith('#')) continue;
+        const QString name = QUrl::fromPercentEncoding(href.toLatin1());
+        const QFileInfo target(site + name);
+        if (!target.isFile() || target.absolutePath() + "/" != site) {
+          found.broken << from + " -> " + href;
+          continue;
+        }
+        if (name.endsWith(".htm", Qt::CaseInsensitive) && !seen.contains(name)) {
+          seen.insert(name);
+          queue << name;
+        }
+      }
+    }
+    return found;
+  }
+
   QStringList sitePages() {
     QStringList names = QDir(site).entryList({"*.htm"}, QDir::Files | QDir::Hidden);
     names.sort();
@@ -354,13 +394,12 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
       const QString link = it.next().captured(1);
       const QFileInfo target(site + QUrl::fromPercentEncoding(link.toLatin1()));
       EXPECT_EQ(target.absolutePath() + "/", site) << link.toStdString();
-      // The long designator's page cannot be created: its link finds nothing.
-      EXPECT_EQ(target.isFile(), !link.startsWith("LLL")) << link.toStdString();
+      EXPECT_TRUE(target.isFile()) << link.toStdString();
       ++links;
     }
   }
-  // Every listed designator but "." has a link.
-  EXPECT_EQ(links, 15);
+  // Every listed designator has a link.
+  EXPECT_EQ(links, 16);
 
   EXPECT_EQ(varieties("..x.htm"), QStringList{"Escape"});
   EXPECT_EQ(varieties("Say cheese it's.htm"), QStringList{"Quoted"});
@@ -382,7 +421,9 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   // share their page, both breeds on it.
   EXPECT_EQ(varieties("AB.htm"), (QStringList{"First", "Second"}));
   EXPECT_EQ(varieties("Cox Orange #1 50%.htm"), QStringList{"Spaced"});
-  EXPECT_TRUE(letterLines("Others.htm").contains("<TR><TD><B>.</TD></TR>"));
+  // "." is no file name: its page takes the underscore.
+  EXPECT_TRUE(letterLines("Others.htm").contains("<TR><TD><B><A HREF='._.htm'>.</A></TD></TR>"));
+  EXPECT_EQ(varieties("._.htm"), QStringList{"Dot"});
   EXPECT_FALSE(QFileInfo::exists(site + "..htm"));
   EXPECT_FALSE(QFileInfo::exists(site + ".htm"));
   EXPECT_EQ(varieties("Bramley.htm"), QStringList{"Normal"});
@@ -392,6 +433,47 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   EXPECT_EQ(page("index.htm"), page("../../prog/index.htm"));
   EXPECT_TRUE(page("Lettero.htm").contains("<A HREF='Others_.htm'>Others</A>"));
   EXPECT_TRUE(page("Others.htm").contains("<A HREF='index_.htm'>index</A>"));
+}
+
+// Designators that are no file name, or too long for one: each gets a page
+// of its own under a name the file system takes, and a breeder who follows
+// the links from the index reaches every breed.
+TEST_F(Site, EveryBreedIsReachedByFollowingTheLinksFromTheIndex) {
+  const QString e = QString::fromUtf8("\xc3\xa9");
+  const std::vector<Breed> breeds = {
+      {1, "Dot", ".", "H"},
+      {2, "Dots", "..", "H"},
+      {3, "Slash", "/", "H"},
+      {4, "Brackets", "<>|", "H"},
+      {5, "Device", "con", "H"},
+      {6, "Long", QString(300, 'L'), "H"},
+      {7, "Longer", QString(300, 'L') + "x", "H"},
+      {8, "Accents", e.repeated(200), "H"},
+      {9, "Plain", "Cox", "H"},
+      {10, "Tabbed", "Tab\tbed", "H"},
+      {11, "Raw", "<Pearl>", "H"},
+      {12, "Named", "Pearl", "H"},
+      {13, "Frame", "index", "H"},
+      {14, "Nameless", "", "H"},
+  };
+  openBreeds(breeds);
+  const auto shown = generate();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, MsgKind::Information);
+  EXPECT_TRUE(shown[0].text.startsWith("Html files written with success\n\n13  distinct"));
+
+  const Crawl c = crawl();
+  EXPECT_TRUE(c.broken.isEmpty()) << c.broken.join('\n').toStdString();
+  QStringList reached;
+  for (const QString& p : c.pages) reached << varieties(p);
+  reached.sort();
+  QStringList expected;
+  for (const Breed& b : breeds)
+    if (!b.surname.isEmpty()) expected << b.given;
+  expected.sort();
+  EXPECT_EQ(reached, expected) << "every breed with a designator, once";
+  for (const QString& name : QDir(site).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_LE(QFile::encodeName(name).size(), 255) << name.toStdString();
 }
 
 // A site folder that is a link to another place: the pages go where it
