@@ -11,6 +11,7 @@
 #include "platform/system.h"
 #include "store/dm.h"
 #include "store/families.h"
+#include "store/notifier.h"
 #include "views/input_blocker.h"
 
 namespace vdl {
@@ -152,10 +153,21 @@ TForm7::TForm7() : QWidget(nullptr) {
   ProgressBar2->setGeometry(8, 526, 420, 20);
   ProgressBar2->setRange(0, 100);
   ProgressBar2->hide();
-  Label2 = makeLabel(this, "Label2", QString(), 8, 560, 300, 20);
+  // Room for the count and, below it, the word that the list is out of date.
+  Label2 = makeLabel(this, "Label2", QString(), 8, 550, 470, 40);
+  Label2->setWordWrap(true);
   BitBtn1 = makeButton(this, "BitBtn1", "Print", 490, 556, 105, 30, "btn_print");
   BitBtn2 = makeButton(this, "BitBtn2", "Close", 607, 556, 105, 30, "btn_cancel");
   connect(BitBtn2, &QPushButton::clicked, this, guarded([this] { BitBtn2Click(); }));
+  // The list is read once: a breeder looking at it learns that another copy
+  // changed the families or the names since, instead of trusting it.
+  connect(&notifier(), &Notifier::familiesChangedElsewhere, this, [this] {
+    if (!isVisible() || Label1->isVisible() || Label2->text().contains('\n')) return;
+    Label2->setText(Label2->text() + '\n' +
+                    L("Changed by another copy since: list the families again to see it.",
+                      "Modifiée par une autre copie depuis : listez de nouveau les familles pour "
+                      "le voir."));
+  });
   applyLanguage();
 }
 

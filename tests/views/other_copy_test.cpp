@@ -10,6 +10,7 @@
 #include "shell/database_commands.h"
 #include "store/notifier.h"
 #include "views/families_page.h"
+#include "views/fs6.h"
 #include "views/fs2.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
@@ -173,6 +174,26 @@ TEST_F(OtherCopy, TheCurrentFamilyStaysWhenOneAheadOfItGoes) {
   EXPECT_SOON_EQ(text("Label126"), "2 families found.");
   EXPECT_EQ(text("DBText5"), "2");
   EXPECT_EQ(text("Label101"), pollen);
+}
+
+// The family list window is read once: it says when it is out of date, and
+// listing again shows what the other copy did.
+TEST_F(OtherCopy, TheFamilyListWindowSaysItIsOutOfDate) {
+  openOrchard();
+  Form1->PageControl1->setCurrentWidget(Form1->_families);
+  Form1->familiesPage->BitBtn36->click();
+  ASSERT_TRUE(Form7->isVisible());
+  EXPECT_EQ(Form7->Label2->text(), "1 families.");
+
+  commitElsewhere("Orchard_F", "INSERT INTO FAMILIES (Family_id, Husband_id, Wife_id) VALUES (2, 3, 2)");
+  EXPECT_SOON_EQ(Form7->Label2->text(),
+                 "1 families.\nChanged by another copy since: list the families again to see it.");
+  EXPECT_EQ(Form7->SG1->model()->rowCount(), 1) << "the rows stay as read until listed again";
+
+  Form1->familiesPage->BitBtn36->click();
+  EXPECT_EQ(Form7->Label2->text(), "2 families.");
+  EXPECT_EQ(Form7->SG1->model()->rowCount(), 2);
+  Form7->hide();
 }
 
 TEST_F(OtherCopy, TheBreedBeingEditedIsLeftAloneUntilItsWindowCloses) {
