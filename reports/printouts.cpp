@@ -145,11 +145,9 @@ QString tr(const char* english, const char* french) {
 // A parent as the sheet names it: lower-case variety, three spaces,
 // upper-case designator; only the spaces when no breed has that id.
 QString parentName(TDM& dm, int id) {
-  OpenLookup(dm.Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1",
-             id);
-  if (dm.Query1->isEmpty()) return QStringLiteral("   ");
-  return asciiLower(dm.Query1->fieldByName("Given").asString()) + QStringLiteral("   ") +
-         asciiUpper(dm.Query1->fieldByName("Surname").asString());
+  const BreedSummary b = ReadBreed(dm, id);
+  if (!b.found) return QStringLiteral("   ");
+  return asciiLower(b.given) + QStringLiteral("   ") + asciiUpper(b.surname);
 }
 
 // Runs `draw` on a printer the user picks; nothing when the dialog is

@@ -44,6 +44,55 @@ BreedSummary BreedOfRow(DataSet& row) {
   return b;
 }
 
+struct BreedReader::Impl {
+  Engine& eng = Engine::instance();
+  Engine::Resolved resolved;
+  std::unique_ptr<Statement> st;
+};
+
+BreedReader::BreedReader(TDM& dm) : d_(std::make_unique<Impl>()) {
+  d_->resolved = d_->eng.resolve(
+      "select Person_id, Given, Surname, Sex, Birth_date, Birth_place, Death_date, Death_place, "
+      "Famc, File_objet from " + sqlName(PersonsTableName) + " where Person_id=:param1",
+      dm.Table1->databaseName());
+  try {
+    d_->st = std::make_unique<Statement>(d_->eng.db(), d_->resolved.sql);
+  } catch (...) {
+    d_->eng.release(d_->resolved.aliases);
+    throw;
+  }
+}
+
+BreedReader::~BreedReader() {
+  d_->st.reset();
+  d_->eng.release(d_->resolved.aliases);
+}
+
+BreedSummary BreedReader::operator()(int id) {
+  BreedSummary b;
+  Statement& st = *d_->st;
+  st.reset();
+  st.bind(QStringLiteral("param1"), id);
+  if (st.step()) {
+    // The values as the fields of a query give them.
+    b.found = true;
+    b.id = toInteger32(st.column(0));
+    b.given = displayText(st.column(1));
+    b.surname = displayText(st.column(2));
+    b.sex = displayText(st.column(3));
+    b.year = displayText(st.column(4));
+    b.country = displayText(st.column(5));
+    b.habit = displayText(st.column(6));
+    b.colour = displayText(st.column(7));
+    b.familyId = toInteger32(st.column(8));
+    b.pictureFile = displayText(st.column(9));
+  }
+  st.reset();
+  return b;
+}
+
+BreedSummary ReadBreed(TDM& dm, int id) { return BreedReader(dm)(id); }
+
 namespace {
 
 // The two parents of a family; zeros when it is not there.
@@ -56,10 +105,11 @@ void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
   *wife = dm.Query2->fieldByName("Wife_id").asInteger();
 }
 
+// Each lookup on its own: between them, messages run (the database may
+// even be closed), so nothing is held from one to the next.
 BreedSummary breedById(TDM& dm, int id, const std::function<void()>& beforeLookup) {
   if (beforeLookup) beforeLookup();
-  OpenLookup(dm.Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1", id);
-  return BreedOfRow(*dm.Query1);
+  return ReadBreed(dm, id);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // breed query, and the pedigree of a breed.
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "store/dm.h"
@@ -27,6 +28,26 @@ struct BreedSummary {
 // The breed of a data set's current row.
 BreedSummary BreedOfRow(DataSet& row);
 
+// Reads breeds by id straight from the breeds table of the open database,
+// through a statement of its own: no query of the data module moves, so
+// that Query1 keeps the last search's result for its grid and report.
+class BreedReader {
+ public:
+  explicit BreedReader(TDM& dm);
+  ~BreedReader();
+  BreedReader(const BreedReader&) = delete;
+  BreedReader& operator=(const BreedReader&) = delete;
+  // found is false, and the rest empty, when no breed has the id.
+  BreedSummary operator()(int id);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+// One breed read as BreedReader does.
+BreedSummary ReadBreed(TDM& dm, int id);
+
 // A breed with its parents, grandparents, their families and its offspring.
 struct Pedigree {
   BreedSummary breed;
@@ -44,7 +65,7 @@ struct Pedigree {
 };
 
 // Computes the pedigree of `breed` with the lookups of the pedigree view
-// (Query1, Query2, Query5 of `dm`). `beforeLookup` runs before each breed
+// (Query2 and Query5 of `dm`, the breeds read as ReadBreed does). `beforeLookup` runs before each breed
 // lookup, so that a window can repaint between them.
 Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
                     const std::function<void()>& beforeLookup = {});

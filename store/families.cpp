@@ -122,11 +122,9 @@ class ParentNames {
 }  // namespace
 
 QString FamilyParentText(TDM& dm, int personId) {
-  OpenLookup(dm.Query1, "select * from " + sqlName(PersonsTableName),
-             QStringLiteral("where Person_id=:param1"), personId);
-  if (dm.Query1->isEmpty()) return kBlank;
-  return parentText(dm.Query1->fieldByName(QStringLiteral("Given")).asString(),
-                    dm.Query1->fieldByName(QStringLiteral("Surname")).asString());
+  const BreedSummary b = ReadBreed(dm, personId);
+  if (!b.found) return kBlank;
+  return parentText(b.given, b.surname);
 }
 
 int OpenMarriagesOfPair(TDM& dm, int pollenId, int seedId) {

@@ -27,7 +27,7 @@ std::vector<int> DuplicateFamilyNumbers(TDM& dm, int most = 20);
 
 // How a parent is named on the Families tab and in the family list:
 // Given + three spaces + upper-case Surname (ASCII letters only change
-// case); three spaces when no breed has the id. Looked up through Query1.
+// case); three spaces when no breed has the id. Read as ReadBreed does.
 QString FamilyParentText(TDM& dm, int personId);
 
 // Marriage events ("Marriage" or "Mariage") owned by `pollenId` whose spouse

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "platform/settings.h"
+#include "store/breeds.h"
 #include "store/dm.h"
 #include "store/schema.h"
 #include "store/session.h"
@@ -40,18 +41,9 @@ int BreedIdOfReferenceText(const QString& text) {
 
 QString BreedReferenceTextOf(int personId) {
   if (personId <= 0 || !DM) return QString();
-  Query* q = DM->Query1;
-  q->close();
-  q->sql().clear();
-  q->clearParams();
-  q->sql() << "select * from " + sqlName(PersonsTableName) << QStringLiteral("where Person_id=:param1");
-  q->setParam(QStringLiteral("param1"), personId);
-  q->prepare();
-  q->open();
-  if (q->isEmpty()) return QString();
-  return BreedReferenceText(q->fieldByName(QStringLiteral("Given")).asString(),
-                            q->fieldByName(QStringLiteral("Surname")).asString(),
-                            q->fieldByName(QStringLiteral("Person_id")).asInteger());
+  const BreedSummary b = ReadBreed(*DM, personId);
+  if (!b.found) return QString();
+  return BreedReferenceText(b.given, b.surname, b.id);
 }
 
 const std::array<const char*, 22>& BreedWindowLabelFields() {

@@ -20,7 +20,7 @@ QString BreedReferenceText(const QString& given, const QString& surname, int per
 int BreedIdOfReferenceText(const QString& text);
 
 // Reference text of breed `personId` as stored in PERSONS, read through
-// DM->Query1; empty when the id is 0 or less or no such breed exists.
+// its own statement (no query moves); empty when the id is 0 or less or no such breed exists.
 QString BreedReferenceTextOf(int personId);
 
 // The fields named by the captions Label1 to Label22 that the breed editing

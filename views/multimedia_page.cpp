@@ -327,18 +327,15 @@ void MultimediaPage::ShowLinkBreed() {
   int id = currentLinkBreed();
   if (id == 0) id = CurrentPersonId;
   if (id < 1) return;
-  OpenLookup(DM->Query1, "select * from " + sqlName(PersonsTableName), "where Person_id=:param1",
-             id);
-  if (DM->Query1->isEmpty()) {
+  const BreedSummary breed = ReadBreed(*DM, id);
+  if (!breed.found) {
     Label111->clear();
     Label76->clear();
     return;
   }
-  const QString given = DM->Query1->fieldByName("Given").asString();
-  const QString surname = DM->Query1->fieldByName("Surname").asString();
-  Label111->setText(BreedReferenceText(given, surname, id));
-  Label76->setText(breedTitle(given, surname));
-  colourGrid(DM->Query1->fieldByName("Sex").asString());
+  Label111->setText(BreedReferenceText(breed.given, breed.surname, id));
+  Label76->setText(breedTitle(breed.given, breed.surname));
+  colourGrid(breed.sex);
   if (!DM->Table4->filtered() && RadioGroup2->itemIndex() == 0) FilterLinksOf(*DM, id);
 }
 

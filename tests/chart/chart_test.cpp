@@ -138,9 +138,9 @@ TEST_F(Chart, WalkFillsEveryBoxFromTheFamiliesWithMissingLinksLeftEmpty) {
   // The root: its id, family and picture only.
   EXPECT_EQ(AncestorTable[1].FamilyId, 101);
   EXPECT_TRUE(AncestorTable[1].Surname.isEmpty());
-  // The lookups are left on the last family and the last breed read.
-  EXPECT_EQ(DM->Query1->isEmpty() ? 0 : DM->Query1->fieldByName("Person_id").asInteger(),
-            AncestorTable[127].PersonId);
+  // The last family read is left in the family lookup.
+  EXPECT_EQ(DM->Query2->isEmpty() ? 0 : DM->Query2->fieldByName("Family_id").asInteger(),
+            AncestorTable[63].FamilyId);
 }
 
 TEST_F(Chart, WalkOfABreedWithoutFamilyFillsOnlyTheRoot) {
