@@ -182,8 +182,13 @@ void ParentComboBox::showPopup() {
     }
   }
   QComboBox::showPopup();
-  // Text that names no item whole still shows where it would be.
-  if (currentIndex() < 0) jumpTo(currentText());
+  // A chosen item's text is selected, so that typing starts a new name
+  // instead of adding letters to it; text that names no item whole is
+  // being typed, and still shows where it would be.
+  if (currentIndex() >= 0)
+    lineEdit()->selectAll();
+  else
+    jumpTo(currentText());
 }
 
 // -------------------------------------------------------------------- TForm3
@@ -250,6 +255,8 @@ TForm3::TForm3() : QWidget(nullptr) {
   Label22 = fieldLabel(this, "Label22", kRightLabel, y);
   DBMemo1 = new DBMemo("DBMemo1", this);
   DBMemo1->setGeometry(kRightBox, y, kRightWidth, 2 * 27 + kRowHeight);
+  // Tab goes on to the next box, as in every other box of the window.
+  DBMemo1->setTabChangesFocus(true);
 
   // Identity and parents.
   y = 12 + 12 * 27 + 8;
@@ -298,6 +305,18 @@ TForm3::TForm3() : QWidget(nullptr) {
                        "btn_ok");
   BitBtn2 = makeButton(this, "BitBtn2", "Cancel", kRightBox + kRightWidth - 112, 568, 112, 29,
                        "btn_cancel");
+
+  // Tab goes through the boxes as they stand: down the left column, down
+  // the right one, then the identity, parents and picture rows, each row
+  // from left to right. Creation order would put Sex after Vigor.
+  QWidget* const chain[] = {DBEdit1,  DBEdit2,  DBEdit3,   DBEdit4,  DBEdit5,   DBComboBox1,
+                            DBEdit7,  DBEdit8,  DBEdit9,   DBEdit10, DBEdit11,  DBEdit12,
+                            DBEdit13, DBEdit14, DBEdit15,  DBEdit16, BitBtn3,   DBEdit17,
+                            DBEdit18, DBEdit19, DBEdit20,  DBEdit21, DBMemo1,   DBEdit22,
+                            DBEdit23, ComboBox3, DBEdit24, RichEdit1, ComboBox4, DBEdit25,
+                            RichEdit2, Edit1,   BitBtn4,   DBEdit6,  DBEdit26,  BitBtn1,
+                            BitBtn2};
+  for (size_t i = 1; i < std::size(chain); ++i) setTabOrder(chain[i - 1], chain[i]);
 
   ComboBox3->onDropDown = [this] { ComboBox3DropDown(); };
   ComboBox4->onDropDown = [this] { ComboBox4DropDown(); };
@@ -396,8 +415,15 @@ void TForm3::FormShow() {
   const QString file = q->fieldByName("File_objet").asString();
   ComboBox3->setEditText(BreedReferenceTextOf(father));
   ComboBox4->setEditText(BreedReferenceTextOf(mother));
-  RichEdit1->setText(QString::number(FatherFamilyId));
-  RichEdit2->setText(QString::number(MotherFamilyId));
+  // The pedigree's family numbers belong to the breed it shows; another
+  // breed (a new blank one) gets those of its own parents.
+  int pollenFamily = FatherFamilyId, seedFamily = MotherFamilyId;
+  if (q->fieldByName("Person_id").asInteger() != CurrentPersonId) {
+    pollenFamily = father > 0 ? ReadBreed(*DM, father).familyId : 0;
+    seedFamily = mother > 0 ? ReadBreed(*DM, mother).familyId : 0;
+  }
+  RichEdit1->setText(QString::number(pollenFamily));
+  RichEdit2->setText(QString::number(seedFamily));
   Edit1->setText(file);
   showCoancestry();
 }

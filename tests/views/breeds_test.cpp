@@ -163,7 +163,7 @@ TEST_F(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
   EXPECT_EQ(page()->DBGrid7->currentIndex().row(), 2);
   EXPECT_EQ(page()->DBGrid8->currentIndex().row(), 2);
 
-  // A data row of the upper grid refreshes the pedigree; one of the lower does not.
+  // A data row of either grid selects the breed, and the pedigree shows it.
   auto clickRow = [](DBGrid* g, int row) {
     const QRect cell = g->visualRect(g->model()->index(row, 1));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
@@ -172,7 +172,7 @@ TEST_F(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
   EXPECT_EQ(CurrentPersonId, 3);
   clickRow(page()->DBGrid8, 0);
   EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 2);
-  EXPECT_EQ(CurrentPersonId, 3);
+  EXPECT_EQ(CurrentPersonId, 2);
   // A title of the lower grid orders the list.
   const int season = page()->DBGrid8->columnViewportPosition(0) + 5;
   QTest::mouseClick(page()->DBGrid8->horizontalHeader()->viewport(), Qt::RightButton, {},
@@ -426,6 +426,48 @@ TEST_F(Breeds, TypingMovesTheParentListToTheFirstItemStartingWithTheText) {
   press(Form3->BitBtn2);
 }
 
+// A parent once chosen is chosen again by typing: the list opens with the
+// chosen text selected, so the letters start a new name instead of being
+// added to the old one, and Return takes the item they found.
+TEST_F(Breeds, AChosenParentIsReplacedByTypingInTheOpenList) {
+  openBreeds({{1, "Gala", "ROYAL", "S"},
+              {2, "Fuji", "NAGA", "P"},
+              {3, "Cross", "CR", "H"},
+              {4, "Topaz", "TP", "S"}});
+  select(3);
+  press(page()->BitBtn2);
+  struct Case {
+    ParentComboBox* box;
+    QLineEdit* id;
+    QString first, typed, second;
+  };
+  const Case cases[] = {
+      {Form3->ComboBox3, Form3->DBEdit24, "gala   ROYAL       (Breed id = 1)", "top",
+       "topaz   TP       (Breed id = 4)"},
+      {Form3->ComboBox4, Form3->DBEdit25, "fuji   NAGA       (Breed id = 2)", "gal",
+       "gala   ROYAL       (Breed id = 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box->objectName().toStdString());
+    QAbstractItemView* list = c.box->view();
+    c.box->showPopup();
+    keys(list, c.first.left(3));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(c.box->currentText(), c.first);
+    // Again, from the chosen parent, as the first time.
+    c.box->showPopup();
+    keys(list, c.typed);
+    EXPECT_EQ(c.box->currentText(), c.typed);
+    EXPECT_EQ(list->currentIndex().data().toString(), c.second);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(c.box->currentText(), c.second);
+    EXPECT_EQ(c.id->text(), QString::number(BreedIdOfReferenceText(c.second)));
+  }
+  press(Form3->BitBtn1);
+  EXPECT_EQ(stored(3), "Cross|H|1|4|1") << "the pair (4, 1) makes family 1";
+}
+
 TEST_F(Breeds, AnItemChosenFarDownTheListShowsItsBreedAndSetsItsId) {
   openBreeds(crowd(200));
   select(1);
@@ -620,6 +662,83 @@ TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
   EXPECT_TRUE(storedIds().isEmpty());
   EXPECT_EQ(DM->Query4->recordCount(), 0);
   EXPECT_FALSE(DM->Query4->updatesPending());
+}
+
+// Tab goes from box to box in the order they stand on screen: down the left
+// column, down the right one, then the lower rows from left to right; so
+// values typed box after box land each in its own field.
+TEST_F(Breeds, TabFollowsTheBoxesAsTheyStandAndTypedValuesLandInTheirFields) {
+  openBreeds({{1, "Gala", "ROYAL", "S"}});
+  select(1);
+  press(page()->BitBtn2);
+  Form3->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form3));
+
+  // Every control Tab can reach, in screen order: the upper block by
+  // column, top to bottom (a button beside a box after it), the lower block
+  // row by row.
+  const int lowerTop = Form3->DBEdit22->y();
+  QList<QWidget*> expected;
+  for (QWidget* w : Form3->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+      expected << w;
+  auto key = [&](QWidget* w) {
+    const QRect g = w->geometry();
+    const bool lower = g.top() >= lowerTop;
+    const int column = lower ? 0 : (g.left() < Form3->Label13->x() ? 0 : 1);
+    const int row = (g.center().y() + 8) / 27;  // boxes stand on rows 27 pixels apart
+    return std::tuple(lower, column, row, g.left());
+  };
+  std::stable_sort(expected.begin(), expected.end(),
+                   [&](QWidget* a, QWidget* b) { return key(a) < key(b); });
+  ASSERT_GT(expected.size(), 30);
+  ASSERT_EQ(expected.first(), Form3->DBEdit1);
+
+  Form3->DBEdit1->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> visited;
+  for (int i = 0; i < expected.size(); ++i) {
+    QWidget* f = QApplication::focusWidget();
+    while (f && f->parentWidget() != Form3) f = f->parentWidget();  // a combo's own box
+    visited << f;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  QStringList names, expectedNames;
+  for (QWidget* w : visited) names << (w ? w->objectName() : QString("-"));
+  for (QWidget* w : expected) expectedNames << w->objectName();
+  EXPECT_EQ(names.join(" ").toStdString(), expectedNames.join(" ").toStdString());
+
+  // Typed box after box from the first one.
+  Form3->DBEdit1->setFocus(Qt::TabFocusReason);
+  Form3->DBEdit1->selectAll();
+  const QStringList values = {"Reine", "RR", "Malus", "C1", "Queen", "P", "1771", "France"};
+  for (const QString& v : values) {
+    if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+    keys(QApplication::focusWidget(), v);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  press(Form3->BitBtn1);
+  EXPECT_EQ(rows("select Given, Surname, Prefix, Suffix, Nickname, Sex, Birth_date, Birth_place "
+                 "from Orchard_P where Person_id = 1"),
+            QStringList{values.join('|')});
+}
+
+// A new breed has no parents: the window shows no family numbers of the
+// breed the pedigree showed before.
+TEST_F(Breeds, ANewBreedShowsNoFamilyNumbersOfThePreviousBreed) {
+  openBreeds({{1, "Gala", "ROYAL", "S", 5},
+              {2, "Fuji", "NAGA", "P", 6},
+              {3, "Cross", "CR", "H", 7, 1, 2}},
+             {{5, 0, 0}, {6, 0, 0}, {7, 1, 2}});
+  select(3);
+  press(page()->BitBtn2);
+  EXPECT_EQ(Form3->RichEdit1->text(), "5");
+  EXPECT_EQ(Form3->RichEdit2->text(), "6");
+  press(Form3->BitBtn2);
+  press(page()->BitBtn3);
+  ASSERT_TRUE(Form3->isVisible());
+  EXPECT_EQ(Form3->RichEdit1->text(), "0");
+  EXPECT_EQ(Form3->RichEdit2->text(), "0");
+  press(Form3->BitBtn2);
 }
 
 TEST_F(Breeds, TodayAndThePictureAreKeptThroughValidation) {
