@@ -162,7 +162,7 @@ QString takePicked(seam::ShownFileDialog shown) {
 
 QString openFileDialog(const FileDialogOptions& o, QWidget* parent) {
   if (seam::state().active)
-    return takePicked({seam::ShownFileDialog::OpenFile, o.title, o.filter, o.initialDir});
+    return takePicked({seam::ShownFileDialog::OpenFile, o.title, o.filter, o.initialDir, o.fileName});
   if (!parent) parent = QApplication::activeWindow();
   std::unique_ptr<QFileDialog> dlg(o.picturePreview ? new PreviewFileDialog(parent)
                                                     : new QFileDialog(parent));
@@ -177,7 +177,7 @@ QString openFileDialog(const FileDialogOptions& o, QWidget* parent) {
 
 QString saveFileDialog(const FileDialogOptions& o, QWidget* parent) {
   if (seam::state().active)
-    return takePicked({seam::ShownFileDialog::SaveFile, o.title, o.filter, o.initialDir});
+    return takePicked({seam::ShownFileDialog::SaveFile, o.title, o.filter, o.initialDir, o.fileName});
   if (!parent) parent = QApplication::activeWindow();
   QFileDialog dlg(parent);
   dlg.setWindowTitle(o.title);

@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -327,7 +328,13 @@ std::unique_ptr<Printer> choosePrinter(const QString& title, QWidget* parent) {
   setUpA4(*p);
   p->setDocName(title);
   if (!parent) parent = QApplication::activeWindow();
+  // The dialog proposes its PDF file in the current folder when it is made:
+  // there it is the database folder, where the user's files are, not the
+  // program's.
+  const QString current = QDir::currentPath();
+  if (!DatabaseDirectory.isEmpty()) QDir::setCurrent(DatabaseDirectory);
   QPrintDialog dlg(p.get(), parent);
+  QDir::setCurrent(current);
   // The printouts always draw every page.
   dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
   dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -29,6 +29,7 @@ struct ShownFileDialog {
   QString title;
   QString filter;
   QString initialDir;
+  QString fileName;  // the file proposed
 };
 
 struct ShellRequest {

@@ -1,6 +1,7 @@
 #include "reports/preview.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -157,9 +158,12 @@ void ReportPreview::PrintClick() {
 }
 
 void ReportPreview::PdfClick() {
+  // Proposed in the database folder, as the print dialog proposes its file:
+  // never a name relative to wherever the dialog happens to start.
+  const QString folder = DatabaseDirectory.isEmpty() ? withSeparator(QDir::homePath()) : DatabaseDirectory;
   const QString path = saveFileDialog(
       {L("Save the report as a PDF file", "Enregistrer le rapport en fichier PDF"),
-       L("PDF files|*.pdf", "Fichiers PDF|*.pdf"), QString(), QStringLiteral("Breeding.pdf")},
+       L("PDF files|*.pdf", "Fichiers PDF|*.pdf"), folder, folder + QStringLiteral("Breeding.pdf")},
       this);
   if (path.isEmpty()) return;
   // Written beside the file, then put in its place: a failed save leaves

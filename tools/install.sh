@@ -4,6 +4,9 @@
 set -euo pipefail
 stage="$1"; prog="${2%/}"
 mkdir -p "$prog"
+# A program folder without a configuration is a new install.
+new_install=true
+[ -e "$prog/Verdanthelion.conf" ] && new_install=false
 for f in "$stage"/*; do
   name=$(basename "$f")
   # The user's configuration and databases are never overwritten.
@@ -11,6 +14,23 @@ for f in "$stage"/*; do
   [ "$name" = "sample" ] && continue
   if [ -d "$f" ]; then mkdir -p "$prog/$name"; cp -a "$f"/. "$prog/$name"/; else cp -a "$f" "$prog/$name"; fi
 done
+# A new install keeps the user's databases apart from the program's own
+# files: a folder named after the program in the user's documents (their
+# data folder when they have no documents folder), written into the
+# configuration's directory field (offset 45, ending with a zero byte). An
+# existing configuration is left as it is.
+if $new_install; then
+  docs=$(xdg-user-dir DOCUMENTS 2>/dev/null || true)
+  if [ -z "$docs" ] || [ "${docs%/}" = "${HOME%/}" ] || [ ! -d "$docs" ]; then docs="$HOME/Documents"; fi
+  if [ -d "$docs" ]; then bases="${docs%/}/Verdanthelion"
+  else bases="${XDG_DATA_HOME:-$HOME/.local/share}/Verdanthelion"; fi
+  field="$bases/"
+  if [ "$(printf '%s' "$field" | wc -c)" -le 254 ] && mkdir -p "$bases"; then
+    { printf '%s' "$field"; head -c $((255 - $(printf '%s' "$field" | wc -c))) /dev/zero; } |
+      dd of="$prog/Verdanthelion.conf" bs=1 seek=45 conv=notrunc status=none
+    echo "Databases go into $bases"
+  fi
+fi
 # The sample database goes into the database directory (offset 45 of the
 # configuration file, up to its first zero byte; the program directory when
 # empty or missing), once: a sample already there is the user's now.

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QPrintDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "support/dialogs.h"
 
@@ -486,4 +490,45 @@ TEST(PrintSeam, AnUnansweredDialogIsAProblemAndPrintsNothing) {
   EXPECT_EQ(d.state().problems[0], "unanswered print dialog: Sources");
   EXPECT_TRUE(d.state().printed.empty());
   d.state().problems.clear();
+}
+
+// The real print dialog proposes its PDF file in the database folder, not
+// in the program's folder that is current, and leaves the current folder as
+// it found it.
+TEST(PrintDialog, ProposesItsFileInTheDatabaseFolder) {
+  seam::state().reset();  // the dialog itself, not the seam
+  QTemporaryDir home;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(home.path()));
+  const QString program = home.path() + "/program/", bases = home.path() + "/Verdanthelion/";
+  QDir().mkpath(program);
+  QDir().mkpath(bases);
+  const QString oldCurrent = QDir::currentPath();
+  QDir::setCurrent(program);
+  const QString oldBases = DatabaseDirectory;
+  DatabaseDirectory = bases;
+
+  QString proposed;
+  bool found = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dlg = qobject_cast<QPrintDialog*>(w); dlg && dlg->isVisible()) {
+        if (auto* file = dlg->findChild<QLineEdit*>("filename")) proposed = file->text();
+        found = true;
+        look.stop();
+        dlg->reject();
+      }
+  });
+  look.start(0);
+  EXPECT_EQ(choosePrinter("Breeding"), nullptr);
+  look.stop();
+  const QString after = QDir::currentPath();
+  QDir::setCurrent(oldCurrent);
+  DatabaseDirectory = oldBases;
+  qputenv("HOME", oldHome);
+
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(proposed.startsWith(bases)) << proposed.toStdString();
+  EXPECT_EQ(after + "/", program);
 }

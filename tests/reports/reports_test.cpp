@@ -2,12 +2,14 @@
 // recording printer; the search report through its preview window and the
 // PDF it saves, read with pdftotext.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "dbcontrols/dbcontrols.h"
 #include "platform/printer.h"
@@ -411,6 +413,10 @@ TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
   const QString pdf = data + "hits.pdf";
   d.pick(pdf);
   QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
+  ASSERT_EQ(d.state().fileDialogs.size(), 1u);
+  EXPECT_EQ(d.state().fileDialogs[0].kind, seam::ShownFileDialog::SaveFile);
+  EXPECT_EQ(d.state().fileDialogs[0].initialDir, DatabaseDirectory);
+  EXPECT_EQ(d.state().fileDialogs[0].fileName, DatabaseDirectory + "Breeding.pdf");
   ASSERT_TRUE(QFileInfo::exists(pdf));
   EXPECT_FALSE(QFileInfo::exists(pdf + ".part"));
 
@@ -455,6 +461,40 @@ TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
   EXPECT_FALSE(two.contains("Breeding")) << "the title band is on the first page only";
   EXPECT_TRUE(one.trimmed().endsWith("1"));
   EXPECT_TRUE(two.trimmed().endsWith("2")) << "the page number on the last page too";
+}
+
+// The chooser itself, as the breeder sees it: open on the database folder
+// with Breeding.pdf proposed there, never at the root of the disk.
+TEST_F(SearchReport, SaveAsPdfOpensOnTheDatabaseFolder) {
+  Form1->seekPage->findChild<QLineEdit*>("Edit_1")->setText("Variety%");
+  QTest::mouseClick(Form1->seekPage->BitBtn5, Qt::LeftButton);
+  ScriptedDialogs d;
+  QTest::mouseClick(Form1->seekPage->BitBtn1, Qt::LeftButton);
+  ReportPreview* preview = previewWindow();
+  ASSERT_TRUE(preview);
+  QString folder, file;
+  bool found = false;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* chooser = qobject_cast<QFileDialog*>(w); chooser && chooser->isVisible()) {
+        folder = withSeparator(chooser->directory().absolutePath());
+        file = chooser->selectedFiles().value(0);
+        found = true;
+        look.stop();
+        chooser->reject();
+      }
+  });
+  look.start(0);
+  seam::state().active = false;
+  QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
+  seam::state().active = true;
+  look.stop();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(folder, DatabaseDirectory);
+  EXPECT_EQ(file, DatabaseDirectory + "Breeding.pdf");
+  EXPECT_FALSE(QFileInfo::exists(DatabaseDirectory + "Breeding.pdf"));
+  QTest::mouseClick(preview->closeButton, Qt::LeftButton);
 }
 
 TEST_F(SearchReport, NothingToPreviewSaysSo) {

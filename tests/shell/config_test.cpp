@@ -3,9 +3,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include "shell/fp.h"
+#include "shell/fs8.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vdl::test {
@@ -165,6 +168,105 @@ TEST_F(Config, DirectoryWithoutSeparatorAndRegistryWithoutPath) {
               "La clé App Paths\\Verdanthelion_V1.0 n'a pas de valeur \"Path\" (fichier de registre " +
                   registry + ")");
     EXPECT_EQ(ProgramDirectory, withSeparator(QCoreApplication::applicationDirPath()));
+  }
+}
+
+// The install as run.sh does it, on a home of its own: a new install keeps
+// the databases in a folder of their own, named after the program, where
+// the sample goes and where the program and its choosers then look; an
+// existing configuration stays as it was.
+class Install : public ProgramDir {
+ protected:
+  // A program to install: the configuration file and the sample as the
+  // build delivers them, and one file of the program's own.
+  QString stage() {
+    const QString s = tmp.path() + "/stage/";
+    QDir().mkpath(s + "sample/Apple_pictures");
+    QFile::copy(QStringLiteral(VDL_STAGE_DIR) + "Verdanthelion.conf", s + "Verdanthelion.conf");
+    for (const QString& sub : {QStringLiteral("sample/"), QStringLiteral("sample/Apple_pictures/")})
+      for (const QString& f : QDir(QStringLiteral(VDL_STAGE_DIR) + sub).entryList(QDir::Files))
+        QFile::copy(QStringLiteral(VDL_STAGE_DIR) + sub + f, s + sub + f);
+    writeAll(s + "icone02.gif", "the program's own picture");
+    return s;
+  }
+  // Runs the installer into `prog` with `home` as the user's home.
+  void install(const QString& home) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    p.setProcessEnvironment(env);
+    p.start("bash", {QStringLiteral(VDL_SOURCE_DIR "tools/install.sh"), stage(), prog});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    setRegistryFile(home + "/.config/Verdanthelion/registry.ini");
+  }
+};
+
+TEST_F(Install, ANewInstallGetsADatabaseFolderOfItsOwnWithTheSample) {
+  struct Case {
+    const char* what;
+    bool documents;     // the home has a documents folder
+    const char* bases;  // where the databases go, under the home
+  };
+  const Case cases[] = {{"in the documents", true, "/Documents/Verdanthelion/"},
+                        {"in the data folder without documents", false,
+                         "/.local/share/Verdanthelion/"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(prog).removeRecursively();
+    const QString home = tmp.path() + "/home-" + QString::number(c.documents);
+    QDir().mkpath(c.documents ? home + "/Documents" : home);
+    install(home);
+    const QString bases = home + c.bases;
+    EXPECT_TRUE(QFileInfo::exists(bases + "Apple_pedigrees.vdl"));
+    EXPECT_TRUE(QFileInfo::exists(bases + "Apple_pictures"));
+    EXPECT_FALSE(QFileInfo::exists(prog + "Apple_pedigrees.vdl"));
+    const QByteArray conf = readAll(confPath());
+    ASSERT_EQ(conf.size(), 300);
+    EXPECT_EQ(conf.mid(45, conf.indexOf('\0', 45) - 45), bases.toLocal8Bit());
+
+    // The program starts there, the configuration dialog shows it, and a
+    // chooser opens there, away from the program's own files.
+    destroyForms();
+    resetGlobals();
+    ScriptedDialogs d;
+    createForms();
+    Form1->show();
+    EXPECT_TRUE(d.messages().empty());
+    EXPECT_EQ(ProgramDirectory, prog);
+    EXPECT_EQ(DatabaseDirectory, bases);
+    Form9->show();
+    EXPECT_EQ(Form9->findChild<QLineEdit*>("Edit1")->text(), bases);
+    Form9->hide();
+    d.pick(QString());
+    QTest::mouseClick(Form1->ToolButton2, Qt::LeftButton);
+    ASSERT_EQ(d.state().fileDialogs.size(), 1u);
+    EXPECT_EQ(withSeparator(d.state().fileDialogs[0].initialDir), bases);
+  }
+}
+
+TEST_F(Install, AnExistingConfigurationIsKeptAsItIs) {
+  const QString home = tmp.path() + "/home";
+  QDir().mkpath(home + "/Documents");
+  const QString chosen = withSeparator(tmp.path() + "/orchards");
+  QDir().mkpath(chosen);
+  struct Case {
+    const char* what;
+    QByteArray field;
+    QString sampleIn;
+  };
+  const Case cases[] = {{"the program folder, from an empty field", QByteArray(), prog},
+                        {"a folder the user chose", chosen.toLocal8Bit(), chosen}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray before = configBytes('E', c.field);
+    writeAll(confPath(), before);
+    install(home);
+    EXPECT_EQ(readAll(confPath()), before);
+    EXPECT_TRUE(QFileInfo::exists(c.sampleIn + "Apple_pedigrees.vdl"));
+    EXPECT_FALSE(QFileInfo::exists(home + "/Documents/Verdanthelion"));
   }
 }
 
