@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 #include "platform/system.h"
 #include "store/dm.h"
+#include "store/notifier.h"
 #include "store/session.h"
 #include "views/pedigree_page.h"
 
@@ -36,6 +37,12 @@ TForm10::TForm10() : QWidget(nullptr) {
   desktop.setResolveMask(~QPalette::ResolveMask(0));
   HorzScrollBar->setPalette(desktop);
   connect(HorzScrollBar, &QScrollBar::valueChanged, this, [this] { update(); });
+  // An open chart follows the selected breed, however it changed.
+  connect(&notifier(), &Notifier::pedigreeRefreshed, this, [this] {
+    if (!isVisible()) return;
+    guarded([this] { WalkChartAncestors(); })();
+    update();
+  });
   FormCreate();
 }
 
@@ -116,8 +123,9 @@ void TForm10::ChartClick(int x, int y) {
   if (hit.offspringRow >= 0) id = OffspringIds[hit.offspringRow];
   if (id <= 0) return;
   SelectBreed(id);
+  // The refresh walks the chart again; it opens on the middle once more.
   RefreshPedigree();
-  FormShow();
+  HorzScrollBar->setValue((kChartWidth - width()) / 2);
   repaint();
 }
 

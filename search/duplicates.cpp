@@ -49,7 +49,9 @@ void CheckForDoubles() {
       given = thisGiven;
     }
   }
+  // The list ends on the last breed, which the pedigree then shows.
   q->last();
+  FollowSelectedBreed();
 }
 
 }  // namespace vdl

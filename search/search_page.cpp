@@ -341,10 +341,9 @@ void SeekPage::DBGrid1MouseUp(Qt::MouseButton button, int col, int row) {
   }
   Label90->setText(QString::number(SearchHitId));
   Label110->setText(QString::number(q->fieldByName("Famc").asInteger()));
-  if (SearchHitId >= 1) {
-    SelectBreed(SearchHitId);
-    CurrentPersonId = SearchHitId;
-  }
+  // The hit becomes the selected breed everywhere, its pedigree included;
+  // one that vanished leaves the selection, and what shows it, alone.
+  if (SearchHitId >= 1 && SelectBreed(SearchHitId)) FollowSelectedBreed();
 }
 
 void SeekPage::BitBtn9Click() {

@@ -319,16 +319,6 @@ void TForm1::FormShow() {
 void TForm1::PageControl1Change(int index) {
   QWidget* page = PageControl1->widget(index);
   if (!page) return;
-  QWidget* left = previousPage_;
-  previousPage_ = page;
-  // A hit clicked on the search tab becomes the pedigree shown once the
-  // tab is left.
-  if (left == _seek && page != _seek && SearchHitId > 0 && DatabaseIsOpen && DM &&
-      DM->Query4->active() && !DM->Query4->isEmpty())
-    guarded([this] {
-      vdl::RefreshPedigree();
-      multimediaPage->ShowLinkBreed();
-    })();
   markTab(page);
   if (page == _seek) seekPage->TabShow();
   if (page == _sources) sourcesPage->TabShow();

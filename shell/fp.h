@@ -48,7 +48,6 @@ class TForm1 : public QMainWindow {
   QProgressBar* ProgressBar1;
   QPushButton* BitBtn34;
   QLabel* Label72;  // record counter of the <SEEK> tab
-  QWidget* previousPage_ = nullptr;  // the tab shown before the current one
   // Follows what other copies of the program commit to the open database.
   CopyWatch* copyWatch;
 

@@ -1,5 +1,6 @@
 #include "store/dm.h"
 
+#include "store/notifier.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -69,6 +70,19 @@ TDM::TDM() {
 
   Query4->afterPost = [this](DataSet& ds) { Query4AfterPost(ds); };
   Table4->afterInsert = [this](DataSet& ds) { Table4AfterInsert(ds); };
+  connect(Query4, &DataSet::recordChanged, this, &TDM::watchSelectedBreed);
+  connect(Query4, &DataSet::stateChanged, this, &TDM::watchSelectedBreed);
+}
+
+void TDM::watchSelectedBreed() {
+  // An edit or insert is not a selection; closing the query for a reorder
+  // is not one either: the breed it reopens on is compared with the last.
+  if (!Query4->active() || Query4->state() != DataSetState::Browse) return;
+  const Field* id = Query4->isEmpty() ? nullptr : Query4->findField(QStringLiteral("Person_id"));
+  const int now = id ? id->asInteger() : 0;
+  if (now == selectedBreed_) return;
+  selectedBreed_ = now;
+  emit notifier().currentBreedChanged();
 }
 
 TDM::~TDM() = default;

@@ -57,6 +57,12 @@ class TDM : public QObject {
   // program may have changed it meanwhile). Empty outside such an edit.
   std::vector<QVariant> BreedEditBase;
   void Table4AfterInsert(DataSet& ds);
+
+ private:
+  // Tells the notifier when the breed query's current record becomes
+  // another breed.
+  void watchSelectedBreed();
+  int selectedBreed_ = 0;  // Person_id of the breed query's current record
 };
 
 inline TDM* DM = nullptr;

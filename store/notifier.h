@@ -14,8 +14,13 @@ class Notifier : public QObject {
   // The open database is about to close (Close, Open, Create, Destroy,
   // quitting): whatever edits it must stop now, before its tables go.
   void databaseClosing();
-  // The selected breed changed and the pedigree state was recomputed.
+  // The current record of the breed query (DM->Query4) is now another
+  // breed, whatever moved it: a click, the keys, a locate, a reorder, a
+  // deletion. Sent once per change, when the query is browsing again.
   void currentBreedChanged();
+  // The pedigree state was recomputed for the selected breed: what draws
+  // from it (the multimedia tab, an open chart) follows.
+  void pedigreeRefreshed();
   // Breeds were added, changed or removed.
   void breedsChanged();
   // Another copy of the program (or another program) committed to the open

@@ -90,8 +90,9 @@ void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
   if (!DatabaseIsOpen || !DM->Query4->active() || DM->Query4->recordCount() < 1) return;
   const QString name = grid->objectName();
   if (row != 0) {
-    // A data row: the breed lists show the breed now selected.
-    if (row > 0 && name != "DBGrid8") RefreshPedigree();
+    // A data row: the press selected the breed, and the pedigree shows it
+    // by the time the button is released (once, if it showed already).
+    FollowSelectedBreed();
     return;
   }
   const int index = col - 1;

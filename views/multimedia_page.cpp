@@ -234,6 +234,14 @@ MultimediaPage::MultimediaPage(QWidget* parent) : QWidget(parent) {
   connect(BitBtn28, &QPushButton::clicked, this, guarded([this] { BitBtn28Click(); }));
   connect(BitBtn29, &QPushButton::clicked, this, guarded([this] { BitBtn29Click(); }));
   connect(&notifier(), &Notifier::databaseClosing, this, [this] { databaseClosing(); });
+  // Showing the selected breed's links, the tab follows when another breed
+  // is selected.
+  connect(&notifier(), &Notifier::pedigreeRefreshed, this, [this] {
+    if (isVisible() && RadioGroup2->itemIndex() == 0 && MultimediaEditMode != 2 && DM &&
+        DM->Table4->state() == DataSetState::Browse &&
+        BreedIdOfReferenceText(Label111->text()) != CurrentPersonId)
+      guarded([this] { TabShow(); })();
+  });
 
   colourGrid(QString());
   // Disabled until a database is opened.

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 #include "platform/controls.h"
 #include "dbcontrols/dbcontrols.h"
@@ -175,20 +177,23 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   // What was read of the pedigree goes when a breed is written or the
   // database closes.
   connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
-  connect(&notifier(), &Notifier::databaseClosing, this, [this] { ancestry_.reset(); });
+  connect(&notifier(), &Notifier::databaseClosing, this, [this] {
+    ancestry_.reset();
+    selectionPending_ = false;
+  });
   // Another copy changed breeds or families: the breed still selected, or
   // the one now in its place, is shown as stored.
   connect(&notifier(), &Notifier::breedsChangedElsewhere, this, [this] {
     ancestry_.reset();
-    guarded([this] {
-      if (DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty()) {
-        Refresh();
-      } else {
-        clearPedigree();
-        Image3->hide();
-      }
-    })();
+    guarded([this] { showSelectedBreed(); })();
   });
+  // Whatever selected another breed (the keys, typing in the list, a
+  // deletion, the check for doubles), the pedigree shows it.
+  connect(&notifier(), &Notifier::currentBreedChanged, this, &PedigreePage::selectionChanged);
+  followRetry_ = new QTimer(this);
+  followRetry_->setSingleShot(true);
+  followRetry_->setInterval(50);
+  connect(followRetry_, &QTimer::timeout, this, &PedigreePage::followSelection);
 
   DBGrid4 = new DBGrid("DBGrid4", this);
   DBGrid4->setGeometry(4, 4, 265, 629);
@@ -335,6 +340,54 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
 void PedigreePage::bindData() {
   DBGrid4->setDataSource(DM->DataSource4);
   DBMemo1->bind(DM->DataSource4, "Note");
+  // A change that came while the breed was being edited is shown when the
+  // edit ends.
+  connect(DM->Query4, &DataSet::stateChanged, this, [this] {
+    if (selectionPending_ && DM->Query4->state() == DataSetState::Browse) scheduleFollow();
+  });
+}
+
+void PedigreePage::selectionChanged() {
+  selectionPending_ = true;
+  scheduleFollow();
+}
+
+void PedigreePage::scheduleFollow() {
+  if (followPosted_) return;
+  followPosted_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        followPosted_ = false;
+        followSelection();
+      },
+      Qt::QueuedConnection);
+}
+
+void PedigreePage::followSelection() {
+  if (!selectionPending_) return;
+  if (pumpingMessages()) {
+    // A command is under way (its own refresh may come): after it.
+    scheduleFollow();
+    return;
+  }
+  if (QThread::currentThread()->loopLevel() > 1) {
+    // A message box of a command waits for the user: after the command.
+    followRetry_->start();
+    return;
+  }
+  if (!DM || DM->Query4->state() != DataSetState::Browse) return;
+  guarded([this] { showSelectedBreed(); })();
+}
+
+void PedigreePage::showSelectedBreed() {
+  selectionPending_ = false;
+  if (DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty()) {
+    Refresh();
+  } else {
+    clearPedigree();
+    Image3->hide();
+  }
 }
 
 void PedigreePage::applyLanguage() {
@@ -392,6 +445,9 @@ void PedigreePage::showPicture(const QString& file) {
 }
 
 void PedigreePage::Refresh() {
+  // Cleared first: a breed selected while the lookups let messages run is
+  // shown by a refresh of its own.
+  selectionPending_ = false;
   const BreedSummary breed = BreedOfRow(*DM->Query4);
   showLines(Label43, Label44, Label45, breed);
   CurrentPersonId = breed.id;
@@ -426,7 +482,7 @@ void PedigreePage::Refresh() {
     l->setCursor(l->text() == kBlank ? Qt::ArrowCursor : Qt::PointingHandCursor);
   Label43->setCursor(Label43->text() == kBlank ? Qt::ArrowCursor : Qt::WhatsThisCursor);
   Image3->setVisible(OffspringCount > 0);
-  emit notifier().currentBreedChanged();
+  emit notifier().pedigreeRefreshed();
 }
 
 void PedigreePage::placeCounters(bool allFive) {
@@ -504,6 +560,10 @@ void PedigreePage::clearPedigree() {
 void RefreshPedigree() {
   if (PedigreeView && DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty())
     PedigreeView->Refresh();
+}
+
+void FollowSelectedBreed() {
+  if (PedigreeView && PedigreeView->selectionPending()) PedigreeView->showSelectedBreed();
 }
 
 void PedigreePage::DBGrid4MouseUp(Qt::MouseButton b, int col, int row) {

@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace vdl {
@@ -81,6 +82,11 @@ class PedigreePage : public QWidget {
   void showInbreeding(int id);
   // Empties the parents' and grandparents' panels and the picture.
   void clearPedigree();
+  // Refreshes for the selected breed, or empties the view when the open
+  // database has no breed left.
+  void showSelectedBreed();
+  // The selected breed changed and no refresh has shown it yet.
+  bool selectionPending() const { return selectionPending_; }
 
   void DBGrid4MouseUp(Qt::MouseButton b, int col, int row);
   void JumpTo(int id);
@@ -90,6 +96,15 @@ class PedigreePage : public QWidget {
 
  private:
   void showPicture(const QString& file);
+  // A change of the selected breed is shown once the command that made it
+  // is over: a command that refreshes on its own makes it unnecessary, and
+  // moves in a row (a held arrow key) give one refresh.
+  void selectionChanged();
+  void scheduleFollow();
+  void followSelection();
+  bool selectionPending_ = false;
+  bool followPosted_ = false;
+  QTimer* followRetry_ = nullptr;
   // Breeds and families read for the inbreeding line, kept from one
   // refresh to the next until a breed is written or the database closes:
   // moving through a family reads each ancestor once.
@@ -100,7 +115,12 @@ class PedigreePage : public QWidget {
 inline PedigreePage* PedigreeView = nullptr;
 
 // The pedigree refresh, for every window that changes the selected breed.
+// A change of the selected breed that no command refreshes for is shown
+// anyway, once the program is idle again.
 void RefreshPedigree();
+// Refreshes now if the selected breed changed since the last refresh; for
+// handlers that must show the new breed before they return.
+void FollowSelectedBreed();
 // Makes breed `id` the selected one of the breed lists. A breed that is no
 // longer there leaves the selection alone and, for an id above 0, is
 // reported in a warning. The pedigree is not refreshed.

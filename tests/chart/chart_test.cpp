@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <map>
+#include <set>
 
 #include "chart/chart.h"
 #include "chart/fs9.h"
+#include "dbcontrols/dbcontrols.h"
 #include "platform/printer.h"
 #include "views/pedigree_page.h"
 #include "tests/views/views_fixture.h"
@@ -319,6 +321,22 @@ TEST_F(Chart, LeftClickReRootsTheWholeProgramOnTheClickedBreed) {
     clickChart(x, y);
     EXPECT_EQ(CurrentPersonId, 5) << x << ", " << y;
   }
+}
+
+TEST_F(Chart, OpensOnTheBreedTheKeysSelected) {
+  // Root 1 is selected; one up in designator order is its pollen
+  // parent 2 (P-2), whose parents are 4 and 5 and whose children are 1 and 6.
+  auto* list = Form1->pedigreePage->DBGrid4;
+  QTest::keyClick(list, Qt::Key_Up);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 2);
+  openChart();
+  EXPECT_EQ(AncestorTable[1].PersonId, 2);
+  EXPECT_EQ(AncestorTable[2].PersonId, 4);
+  EXPECT_EQ(AncestorTable[3].PersonId, 5);
+  EXPECT_EQ((std::set<int>{OffspringIds[0], OffspringIds[1]}), (std::set<int>{1, 6}));
+  EXPECT_EQ(OffspringIds[2], 0);
+  Form10->hide();
 }
 
 TEST_F(Chart, OnlyTheFirstTwentyOffspringRowsAnswerAndNoRowOfAnEarlierBreed) {

@@ -57,16 +57,23 @@ TEST_F(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
     EXPECT_EQ(DM->Query4->recNo(), DM->Query4->recordCount() - 1);
     DBGrid* list = Form1->pedigreePage->DBGrid4;
     EXPECT_EQ(list->titleColor(list->columnOfField("Surname")), QColor(Qt::green));
+    // ... and the pedigree shows that breed.
+    EXPECT_EQ(CurrentPersonId, DM->Query4->fieldByName("Person_id").asInteger());
+    EXPECT_EQ(text("Label43"), DM->Query4->fieldByName("Given").asString() + "   " +
+                                   DM->Query4->fieldByName("Surname").asString());
   }
 }
 
-TEST_F(Doubles, FrenchBoxAndNothingWrittenOrRefreshed) {
+TEST_F(Doubles, FrenchBoxNothingWrittenAndThePedigreeOnTheLastBreed) {
   open({{1, "Reinette", "REINE", "H"}, {2, "Reinette", "REINE", "H"}, {3, "Belle", "A", "P"}}, {});
   select(3);
   Language = 'F';
   EXPECT_EQ(check(1), QStringList{"Doublon entre\n - Reinette REINE  (id 1)\net \n - Reinette "
                                   "REINE  (id 2)"});
-  EXPECT_EQ(CurrentPersonId, 3) << "the pedigree view is not refreshed";
+  // The list ends on the last breed in designator order, and so does
+  // everything that shows the selected breed.
+  EXPECT_EQ(CurrentPersonId, 2);
+  EXPECT_EQ(text("Label43"), "Reinette   REINE");
   Query q("count");
   q.setDatabaseName(data);
   q.sql() << "select count(*) from Orchard_P";

@@ -4,11 +4,17 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QProcess>
+
 #include "dbcontrols/dbcontrols.h"
 #include "platform/controls.h"
+#include "reports/preview.h"
 #include "search/search_page.h"
 #include "store/breeds.h"
+#include "store/notifier.h"
+#include "views/fs2.h"
 #include "views/pedigree_page.h"
+#include "views/persons_page.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -193,7 +199,7 @@ TEST_F(Seek, HitsFollowTheThirdColumnAndARightClickedTitle) {
   EXPECT_TRUE(d.messages().empty());
 }
 
-TEST_F(Seek, ClickedHitIsEchoedAndShownOnceTheTabIsLeft) {
+TEST_F(Seek, ClickedHitIsEchoedAndItsPedigreeShown) {
   select(3);
   ASSERT_EQ(text("Label43"), "Gala   GALA");
   search({{"Edit_8", "usa"}});
@@ -206,12 +212,11 @@ TEST_F(Seek, ClickedHitIsEchoedAndShownOnceTheTabIsLeft) {
   EXPECT_EQ(SearchHitId, 7);
   EXPECT_EQ(CurrentPersonId, 7);
   EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 7) << "selected in the breed lists";
-  EXPECT_EQ(text("Label43"), "Gala   GALA") << "the pedigree waits for the tab to be left";
-
-  // Leaving for any tab shows the hit's pedigree.
-  Form1->PageControl1->setCurrentWidget(Form1->_persons);
+  // The pedigree shows the hit at once, and the other tabs find it there.
   EXPECT_EQ(text("Label43"), "Cosmic Crisp   WA 38");
   EXPECT_EQ(text("Label37"), "Honeycrisp   HONEYCRISP");
+  Form1->PageControl1->setCurrentWidget(Form1->_persons);
+  EXPECT_EQ(text("Label43"), "Cosmic Crisp   WA 38");
   Form1->PageControl1->setCurrentWidget(Form1->_pedigree);
   EXPECT_EQ(text("Label43"), "Cosmic Crisp   WA 38");
 
@@ -227,6 +232,70 @@ TEST_F(Seek, ClickedHitIsEchoedAndShownOnceTheTabIsLeft) {
   select(3);
   QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, QPoint(30, 10));
   EXPECT_EQ(CurrentPersonId, 3);
+}
+
+// The result grid, its counter and its report show the last search until
+// another search runs, whatever reads breeds meanwhile.
+TEST_F(Seek, ResultsStayWhileOtherWindowsReadBreeds) {
+  // The breed window left open on Cosmic Crisp, whose pollen parent it names.
+  select(7);
+  Form1->PageControl1->setCurrentWidget(Form1->_persons);
+  QTest::mouseClick(Form1->personsPage->BitBtn2, Qt::LeftButton);
+  ASSERT_TRUE(Form3->isVisible());
+  Form1->PageControl1->setCurrentWidget(Form1->_seek);
+  search({{"Edit_1", "%"}});
+  const std::vector<int> found = hits();
+  ASSERT_EQ(found.size(), 10u);
+  auto expectResults = [&](const char* after) {
+    EXPECT_EQ(hits(), found) << after;
+    EXPECT_EQ(grid()->model()->rowCount(), 10) << after;
+    EXPECT_EQ(page()->Label49->text(), "10") << after;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } lookups[] = {
+      {"Validation in the breed window, which refreshes the pedigree",
+       [&] {
+         QTest::mouseClick(Form3->BitBtn1, Qt::LeftButton);
+         ASSERT_FALSE(Form3->isVisible());
+       }},
+      {"a hit clicked, its pedigree shown", [&] { clickRow(rowOf(4)); }},
+      {"another copy's change shown", [&] { emit notifier().breedsChangedElsewhere(); }},
+      {"the breed window opened again, naming the parents",
+       [&] {
+         Form3->show();
+         Form3->hide();
+       }},
+  };
+  for (const auto& l : lookups) {
+    l.act();
+    QCoreApplication::processEvents();
+    expectResults(l.what);
+  }
+  EXPECT_EQ(text("Label43"), "Jazz   JAZZ");
+
+  // The report prints the ten hits.
+  ScriptedDialogs d;
+  QTest::mouseClick(page()->BitBtn1, Qt::LeftButton);
+  ReportPreview* preview = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<ReportPreview*>(w); p && p->isVisible()) preview = p;
+  ASSERT_TRUE(preview);
+  const QString pdf = data + "hits.pdf";
+  d.pick(pdf);
+  QTest::mouseClick(preview->pdfButton, Qt::LeftButton);
+  QTest::mouseClick(preview->closeButton, Qt::LeftButton);
+  QProcess text;
+  text.start("pdftotext", {"-layout", pdf, "-"});
+  ASSERT_TRUE(text.waitForFinished(20000));
+  const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+  // The rows by their designators (the variety column cuts long names).
+  const std::pair<const char*, int> designators[] = {
+      {"GOLDEN", 2}, {"GALA", 1},     {"JAZZ", 1}, {"CRIPPS", 1}, {"HONEYCR", 1},
+      {"WA 38", 1},  {"REINETTE", 1}, {"ODD", 1},  {"ÉLISE", 1},  {"AMBROSIA", 0}};
+  for (const auto& [designator, rows] : designators)
+    EXPECT_EQ(printed.count(QString::fromUtf8(designator)), rows) << designator;
 }
 
 TEST_F(Seek, HitThatVanishedWarnsInTheUsersLanguage) {

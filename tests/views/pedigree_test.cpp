@@ -1,11 +1,19 @@
 // The PEDIGREE tab through the real main window.
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalSpy>
+#include <functional>
 
 #include "dbcontrols/dbcontrols.h"
+#include "store/breeds.h"
+#include "store/notifier.h"
+#include "views/fs2.h"
 #include "views/grid_ordering.h"
+#include "views/multimedia_page.h"
 #include "views/pedigree_page.h"
+#include "views/persons_page.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -240,6 +248,113 @@ TEST_F(Pedigree, TitlesOrderTheBreedList) {
     }
     lastSurname = s;
     lastGiven = g;
+  }
+}
+
+// What the pedigree page shows is the breed the lists select.
+void expectShowsSelectedBreed(const char* what) {
+  Query* q = DM->Query4;
+  EXPECT_EQ(CurrentPersonId, q->fieldByName("Person_id").asInteger()) << what;
+  EXPECT_EQ(Form1->findChild<QLabel*>("Label43")->text(),
+            q->fieldByName("Given").asString() + "   " + q->fieldByName("Surname").asString())
+      << what;
+}
+
+// However the selection moves, the pedigree follows it once the event that
+// moved it is handled, with one refresh.
+TEST_F(Pedigree, FollowsTheSelectionHoweverItMoves) {
+  auto* list = find<DBGrid>("DBGrid4");
+  select(1);
+  // A click on the variety of the selected row: typing searches that column.
+  const int given = list->columnOfField("Given");
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualRect(list->model()->index(DM->Query4->recNo(), given)).center());
+  QSignalSpy refreshes(&notifier(), &Notifier::pedigreeRefreshed);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int id;  // the breed then selected; 0 for the one the list lands on
+    const char* pollenParent;
+  } cases[] = {
+      {"arrow down in the breed list", [&] { QTest::keyClick(list, Qt::Key_Down); }, 7, "   "},
+      {"arrow up", [&] { QTest::keyClick(list, Qt::Key_Up); }, 1, "Pollen   PO"},
+      {"typing a variety in the list", [&] { QTest::keyClicks(list, "Pol"); }, 2, "Pgf   A"},
+      {"arrow down on the BREEDS tab",
+       [&] {
+         Form1->PageControl1->setCurrentWidget(Form1->_persons);
+         QTest::keyClick(Form1->personsPage->DBGrid7, Qt::Key_Down);
+       },
+       3, "Mgf   C"},
+      {"arrow up in the BREEDS tab's lower grid",
+       [&] { QTest::keyClick(Form1->personsPage->DBGrid8, Qt::Key_Up); }, 2, "Pgf   A"},
+      {"the selected breed deleted", [&] { ASSERT_TRUE(DeleteSelectedBreed(*DM)); }, 3, "Mgf   C"},
+      {"a new breed created", [&] { QTest::mouseClick(Form1->personsPage->BitBtn3, Qt::LeftButton); },
+       0, "   "},
+      {"its creation cancelled", [&] { QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton); }, 4,
+       "   "},
+  };
+  for (const auto& c : cases) {
+    refreshes.clear();
+    c.act();
+    QCoreApplication::processEvents();
+    if (c.id) EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), c.id) << c.what;
+    expectShowsSelectedBreed(c.what);
+    EXPECT_EQ(text("Label37"), c.pollenParent) << c.what;
+    EXPECT_EQ(refreshes.count(), 1) << c.what;
+  }
+  ASSERT_FALSE(Form3->isVisible());
+
+  // The MULTIMEDIA tab names the breed the keys moved to.
+  Form1->PageControl1->setCurrentWidget(Form1->_pedigree);
+  QTest::keyClick(list, Qt::Key_Up);
+  QCoreApplication::processEvents();
+  const int id = DM->Query4->fieldByName("Person_id").asInteger();
+  Form1->PageControl1->setCurrentWidget(Form1->_multimedia);
+  EXPECT_TRUE(Form1->multimediaPage->Label111->text().endsWith(
+      QStringLiteral("(Breed id = %1)").arg(id)))
+      << Form1->multimediaPage->Label111->text().toStdString();
+}
+
+// The commands that refresh on their own refresh once, even when events run
+// between the move and their refresh.
+TEST_F(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
+  auto* list = find<DBGrid>("DBGrid4");
+  select(1);
+  QSignalSpy refreshes(&notifier(), &Notifier::pedigreeRefreshed);
+  const QPoint row5 = list->visualRect(list->model()->index(5, list->columnOfField("Given"))).center();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"a jump to the seed parent", [&] { QTest::mouseClick(find("Label40"), Qt::LeftButton); }},
+      {"a jump to an offspring",
+       [&] {
+         auto* kids = find<DBGrid>("DBGrid14");
+         QTest::mouseClick(kids->viewport(), Qt::LeftButton, {},
+                           kids->visualRect(kids->model()->index(0, 0)).center());
+       }},
+      {"a click in the list, events running between press and release",
+       [&] {
+         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, row5);
+         QCoreApplication::processEvents();
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, row5);
+       }},
+      {"a title click that reorders the list",
+       [&] {
+         QHeaderView* h = list->horizontalHeader();
+         QTest::mouseClick(h->viewport(), Qt::RightButton, {},
+                           QPoint(h->sectionViewportPosition(list->columnOfField("Given")) + 5,
+                                  h->height() / 2));
+       }},
+  };
+  for (const auto& c : cases) {
+    const int before = CurrentPersonId;
+    refreshes.clear();
+    c.act();
+    QCoreApplication::processEvents();
+    EXPECT_NE(CurrentPersonId, before) << c.what;
+    expectShowsSelectedBreed(c.what);
+    EXPECT_EQ(refreshes.count(), 1) << c.what;
   }
 }
 
