@@ -346,6 +346,12 @@ TEST_F(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
                            QPoint(h->sectionViewportPosition(list->columnOfField("Given")) + 5,
                                   h->height() / 2));
        }},
+      {"the database opened again",
+       [&] {
+         ScriptedDialogs quiet;
+         quiet.pick(data + "Orchard.vdl");
+         QTest::mouseClick(Form1->findChild<QToolButton*>("ToolButton2"), Qt::LeftButton);
+       }},
   };
   for (const auto& c : cases) {
     const int before = CurrentPersonId;
