@@ -137,3 +137,16 @@ echo "Relatedness (ms, medians of five fresh runs): inbreeding of the deepest pe
 echo "| database  | gens. | ancestors |        F | F ms     | coancest.| ms       | descendants | ms       | check ms |"
 echo "|-----------|-------|-----------|----------|----------|----------|----------|-------------|----------|----------|"
 on_every_size vdl_bench_ancestry
+
+# Inbreeding at the end of long lines of descent (32,000 and 65,000
+# generations), each written into a small database of its own, made once.
+echo
+echo "Inbreeding at the end of lines of descent (ms, medians): fresh object, and a later refresh on the object the pedigree page keeps"
+echo "| line          | gens.  | ancest. |        F |     fresh |      kept |"
+echo "|---------------|--------|---------|----------|-----------|-----------|"
+for n in 32000 65000; do
+  if [ ! -f "$data/Chains_$n.vdl" ]; then
+    "$build/bench/vdl_bench_generate" "$data" "Chains_$n" 1k >/dev/null
+  fi
+  "$build/bench/vdl_bench_ancestry" --chain "$n" "$data" "Chains_$n" 2>&1 | grep -v '^QStandardPaths'
+done
