@@ -142,8 +142,8 @@ on_every_size vdl_bench_ancestry
 # generations), each written into a small database of its own, made once.
 echo
 echo "Inbreeding at the end of lines of descent (ms, medians): fresh object, and a later refresh on the object the pedigree page keeps"
-echo "| line          | gens.  | ancest. |        F |     fresh |      kept |"
-echo "|---------------|--------|---------|----------|-----------|-----------|"
+echo "| line          | length | gens.  |        F |     fresh |      kept |"
+echo "|---------------|--------|--------|----------|-----------|-----------|"
 for n in 32000 65000; do
   if [ ! -f "$data/Chains_$n.vdl" ]; then
     "$build/bench/vdl_bench_generate" "$data" "Chains_$n" 1k >/dev/null
