@@ -117,14 +117,51 @@ void DBMemo::refresh() {
 
 namespace {
 // A read-only field is heard as its caption (the label that names it) with
-// the field's value, not as a bare value nobody can place.
-class ReadOnlyFieldReader : public QAccessibleWidget {
+// the field's value as its text, not as a bare value nobody can place. The
+// value is offered through the text interface too: that is what a screen
+// reader on the desktop's bus reads of a label.
+class ReadOnlyFieldReader : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
-  explicit ReadOnlyFieldReader(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
-  QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return static_cast<QLabel*>(widget())->text();
-    return QAccessibleWidget::text(t);
+  explicit ReadOnlyFieldReader(QLabel* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
   }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Value) return value();
+    QString s = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && s.isEmpty())
+      if (auto* caption = qobject_cast<QLabel*>(widget()->property("valueCaption").value<QObject*>()))
+        s = caption->text().remove(QLatin1Char('&'));
+    return s;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State st = QAccessibleWidget::state();
+    st.readOnly = true;
+    return st;
+  }
+
+  // QAccessibleTextInterface: the value, read-only, with no selection.
+  QString text(int start, int end) const override { return value().mid(start, end - start); }
+  int characterCount() const override { return int(value().size()); }
+  void selection(int, int* start, int* end) const override { *start = *end = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* start, int* end) const override {
+    *start = *end = offset;
+    return {};
+  }
+
+ private:
+  QString value() const { return static_cast<QLabel*>(widget())->text(); }
 };
 
 // Labels that show a value say so with the property readsAsField.
@@ -136,10 +173,33 @@ QAccessibleInterface* readOnlyFieldReader(const QString&, QObject* object) {
 
 void installReadOnlyFieldReader() { QAccessible::installFactory(readOnlyFieldReader); }
 Q_CONSTRUCTOR_FUNCTION(installReadOnlyFieldReader)
+
+// The application installs the toolkit's own factory after this one, and
+// the last installed is asked first: it would make a plain label a bare
+// text. Once the application exists, this one goes last.
+void askReaderFirst() {
+  static bool done = false;
+  if (done || !QCoreApplication::instance()) return;
+  done = true;
+  QAccessible::removeFactory(readOnlyFieldReader);
+  QAccessible::installFactory(readOnlyFieldReader);
+}
 }  // namespace
+
+void nameValueByCaption(QLabel* value, QLabel* caption) {
+  askReaderFirst();
+  value->setProperty("valueCaption", QVariant::fromValue<QObject*>(caption));
+  if (value->property("readsAsField").toBool()) return;
+  value->setProperty("readsAsField", true);
+  // A plain label may have been read already, as a bare text: its next
+  // reading takes the field's form.
+  if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(value))
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+}
 
 DBText::DBText(const QString& name, QWidget* parent) : QLabel(parent) {
   setObjectName(name);
+  askReaderFirst();
   setProperty("readsAsField", true);
   connect(&link_, &FieldLink::changed, this, &DBText::refresh);
 }

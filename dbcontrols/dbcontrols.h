@@ -85,6 +85,11 @@ class DBText : public QLabel, public FieldBound {
   void refresh();
 };
 
+// Names a label that shows a value read-only (a DBText, or any label) to a
+// screen reader by the caption beside it, for when that caption names an
+// edit box or nothing: it is heard as the caption, with the value as its text.
+void nameValueByCaption(QLabel* value, QLabel* caption);
+
 class DBComboBox : public QComboBox, public FieldBound {
   Q_OBJECT
  public:

@@ -103,6 +103,10 @@ FamiliesPage::FamiliesPage(QWidget* parent) : QWidget(parent) {
   Label101 = makeLabel(this, "Label101", QString(), 400, 40, 590, 17);
   Label98 = makeLabel(this, "Label98", "Seed parent", 290, 66, 100, 17);
   Label102 = makeLabel(this, "Label102", QString(), 400, 66, 590, 17);
+  // A screen reader hears each value by its caption.
+  nameValueByCaption(DBText5, Label96);
+  nameValueByCaption(Label101, Label97);
+  nameValueByCaption(Label102, Label98);
   for (QLabel* l : {static_cast<QLabel*>(DBText5), Label101, Label102}) {
     QFont f = l->font();
     f.setBold(true);

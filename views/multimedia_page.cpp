@@ -208,6 +208,11 @@ MultimediaPage::MultimediaPage(QWidget* parent) : QWidget(parent) {
   DBEdit2 = valueEdit(this, "DBEdit2", 434, 510);
   DBEdit3 = valueEdit(this, "DBEdit3", 464, 547);
   DBEdit4 = valueEdit(this, "DBEdit4", 494, 547);
+  // A screen reader hears each value shown while browsing by its caption.
+  const std::pair<QLabel*, QLabel*> named[] = {
+      {DBText6, Label77}, {DBText7, Label78}, {DBText8, Label79}, {DBText9, Label80},
+      {Label111, Label87}};
+  for (const auto& [value, label] : named) nameValueByCaption(value, label);
   // The widths of the MULTIMED fields.
   Edit_form = newValueEdit(this, "Edit_form", 404, 100, 10);
   Edit_filename = newValueEdit(this, "Edit_filename", 434, 510, 100);

@@ -124,6 +124,12 @@ SourcesPage::SourcesPage(QWidget* parent) : QWidget(parent) {
   DBEdit13 = editedField(this, "DBEdit13", 5, 540);
   DBEdit14 = editedField(this, "DBEdit14", 6, 540);
   DBEdit5 = editedField(this, "DBEdit5", 0, 80);
+  // The captions name the boxes; the values shown while browsing are
+  // named by them too.
+  const std::pair<DBText*, QLabel*> named[] = {
+      {DBText10, Label112}, {DBText11, Label116}, {DBText12, Label114}, {DBText13, Label117},
+      {DBText14, Label118}, {DBText15, Label119}, {DBText16, Label120}};
+  for (const auto& [value, label] : named) nameValueByCaption(value, label);
 
   Label92 = makeLabel(this, "Label92", QString(), 690, kRowY + 3, 100, 16);
   DBMemo2 = new DBMemo("DBMemo2", this);

@@ -550,6 +550,114 @@ TEST_F(Language_, ScreenReadersHearNamesInTheLanguageAndWindowsAsWindows) {
         << window->objectName().toStdString();
 }
 
+// The accessibility interface of the control named `name`, found as a screen
+// reader finds it: walking down from the window.
+QAccessibleInterface* heardUnder(QAccessibleInterface* node, const QString& name) {
+  if (!node) return nullptr;
+  if (node->object() && node->object()->objectName() == name) return node;
+  for (int i = 0; i < node->childCount(); ++i)
+    if (QAccessibleInterface* found = heardUnder(node->child(i), name)) return found;
+  return nullptr;
+}
+
+// Driven from outside as a screen reader does: each value shown read-only
+// beside its caption (a source's fields, a family's id and parents, a
+// link's fields and breed) is heard as that caption in the language in
+// force, with the value as its text.
+TEST_F(Language_, ScreenReadersReadTheValuesBesideTheirCaptions) {
+  ASSERT_TRUE(makeDatabase(data, "apples"));
+  {
+    Table p("P"), f("F"), m("M"), src("S");
+    for (auto [t, suffix] : {std::pair{&p, "_P"}, {&f, "_F"}, {&m, "_M"}, {&src, "_S"}}) {
+      t->setDatabaseName(data);
+      t->setTableName(QStringLiteral("apples") + suffix);
+      t->open();
+    }
+    const std::tuple<int, const char*, const char*, int> breeds[] = {
+        {1, "Gala", "ROYAL", 0}, {2, "Fuji", "NAGA", 0}, {3, "Akane", "AK", 7}};
+    for (const auto& [id, given, surname, famc] : breeds) {
+      p.append();
+      p.fieldByName("Person_id").setAsInteger(id);
+      p.fieldByName("Given").setAsString(given);
+      p.fieldByName("Surname").setAsString(surname);
+      p.fieldByName("Famc").setAsInteger(famc);
+      p.post();
+    }
+    f.append();
+    f.fieldByName("Family_id").setAsInteger(7);
+    f.fieldByName("Husband_id").setAsInteger(1);
+    f.fieldByName("Wife_id").setAsInteger(2);
+    f.post();
+    m.append();
+    const std::pair<const char*, QString> link[] = {
+        {"Form", "jpg"}, {"File_name", "/x/bloom.jpg"}, {"Title", "Bloom"}, {"Note", "April"}};
+    m.fieldByName("Person_id").setAsInteger(3);
+    for (const auto& [field, value] : link) m.fieldByName(field).setAsString(value);
+    m.post();
+    src.append();
+    src.fieldByName("Source_id").setAsInteger(4);
+    const std::pair<const char*, QString> source[] = {
+        {"Author", "Brooks"}, {"Publication", "Pomona"}, {"Repository", "R1"},
+        {"Texte", "p. 12"},   {"Abbreviation", "Pom."},  {"Title", "Apples of France"}};
+    for (const auto& [field, value] : source) src.fieldByName(field).setAsString(value);
+    src.post();
+  }
+  {
+    ScriptedDialogs d;
+    d.pick(data + "apples.vdl");
+    QTest::mouseClick(Form1->findChild<QToolButton*>("ToolButton2"), Qt::LeftButton);
+  }
+  ASSERT_TRUE(DatabaseIsOpen);
+  ASSERT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 3) << "Akane comes first";
+
+  struct Heard {
+    const char* tab;
+    const char* control;
+    const char* caption;
+    const char* captionFrench;
+    QString value;  // what it shows, so what must be heard
+  };
+  const Heard heard[] = {
+      {"_sources", "DBText10", "Source id", "ID source", "4"},
+      {"_sources", "DBText11", "Author", "Auteur", "Brooks"},
+      {"_sources", "DBText12", "Publication", "Publication", "Pomona"},
+      {"_sources", "DBText13", "Repository", "Conservatoire", "R1"},
+      {"_sources", "DBText14", "Text", "Texte", "p. 12"},
+      {"_sources", "DBText15", "Abbreviation", "Abréviation", "Pom."},
+      {"_sources", "DBText16", "Title", "Titre", "Apples of France"},
+      {"_families", "DBText5", "Family id", "ID famille", "7"},
+      {"_families", "Label101", "Pollen parent", "Homme", "Gala   ROYAL"},
+      {"_families", "Label102", "Seed parent", "Femme", "Fuji   NAGA"},
+      {"_multimedia", "DBText6", "Form (jpg, bmp...)", "Type (jpg, bmp...)", "jpg"},
+      {"_multimedia", "DBText7", "File name", "Fichier", "/x/bloom.jpg"},
+      {"_multimedia", "DBText8", "Title", "Titre", "Bloom"},
+      {"_multimedia", "DBText9", "Note", "Note", "April"},
+      {"_multimedia", "Label111", "Breed", "Personne", "akane   AK       (Breed id = 3)"},
+  };
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (const Heard& h : heard) {
+      SCOPED_TRACE(h.control);
+      Form1->PageControl1->setCurrentWidget(Form1->findChild<QWidget*>(h.tab));
+      auto* shown = Form1->findChild<QLabel*>(h.control);
+      ASSERT_TRUE(shown && shown->isVisible());
+      ASSERT_EQ(shown->text().trimmed(), h.value.trimmed()) << "the value is on screen";
+      QAccessibleInterface* reader =
+          heardUnder(QAccessible::queryAccessibleInterface(Form1), h.control);
+      ASSERT_TRUE(reader) << "not in the window's tree";
+      EXPECT_EQ(reader->text(QAccessible::Name),
+                QString::fromUtf8(language == 'F' ? h.captionFrench : h.caption));
+      EXPECT_EQ(reader->text(QAccessible::Value), shown->text());
+      QAccessibleTextInterface* text = reader->textInterface();
+      ASSERT_TRUE(text) << "no text on the bus";
+      EXPECT_EQ(text->text(0, text->characterCount()), shown->text());
+      EXPECT_TRUE(reader->state().readOnly);
+    }
+  }
+}
+
 // Nothing a user can reach with the keyboard or the mouse is nameless to a
 // screen reader, in either language.
 TEST_F(Language_, EveryControlAUserCanReachHasAName) {
