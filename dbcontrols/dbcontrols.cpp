@@ -6,8 +6,11 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <QAccessibleWidget>
+
+#include "platform/system.h"
 
 namespace vdl {
 
@@ -340,7 +343,18 @@ DBGrid::DBGrid(const QString& name, QWidget* parent) : QTableView(parent) {
           [this](const QModelIndex& cur) {
             DataSet* ds = dataSet();
             if (following_ || !ds || !ds->active() || !cur.isValid()) return;
-            if (ds->recNo() != cur.row()) ds->moveTo(cur.row());
+            if (ds->recNo() == cur.row()) return;
+            try {
+              ds->moveTo(cur.row());
+            } catch (const std::exception& e) {
+              // The edit could not be posted (another copy changed the row,
+              // a full disk): the data set stays on it, and so must the grid.
+              // Qt's click handling selects the clicked row after this, hence
+              // the second look once it is done.
+              followRecord();
+              showException(e);
+              QTimer::singleShot(0, this, [this] { followRecord(); });
+            }
           });
 }
 

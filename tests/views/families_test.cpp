@@ -239,6 +239,170 @@ TEST_F(Families, NoteIsWrittenByPostOrByMovingOnAndDiscardedByCancel) {
     EXPECT_EQ(l->text(), "") << l->objectName().toStdString();
 }
 
+// Another copy changes the family whose note is being typed. Whether the
+// note is posted by its button or by moving to another family, the change
+// is told with its field and values, nothing is written over it, and the
+// typed note stays in the edit until the user posts again or cancels.
+TEST_F(Families, AnotherCopysChangeToTheNoteBeingTypedIsToldNeverWrittenOver) {
+  openWith(kBreeds, {{1, 0, 0}, {2, 1, 2}, {8, 1, 4}, {9, 3, 2}});
+  showTab();
+  DBNavigator* nav = page()->DBNavigator2;
+  DBGrid* list = page()->DBGrid2;
+  auto clickFamily = [&](int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+  };
+  auto stored = [&](int id) {
+    return rows(QStringLiteral("select Family_id, Husband_id, Wife_id, Note from Orchard_F "
+                               "where Family_id = %1").arg(id)).value(0);
+  };
+  enum class Then { Post, Cancel };
+  struct Case {
+    const char* what;
+    int row, family;
+    const char* other;  // what the other copy commits
+    QString told;       // the line naming the field
+    bool byMovingOn;    // posted by a click on family 1 rather than by the button
+    QString memoAfterTold;
+    Then then;
+    QString storedAtLast, pollenParentAtLast;
+  };
+  const Case cases[] = {
+      {"its pollen parent changed", 1, 2, "UPDATE FAMILIES SET Husband_id = 3 WHERE Family_id = 2",
+       "- Pollen id : \"1\" \u2192 \"3\"", false, "frost", Then::Post, "2|3|2|frost", "Fuji   FJ"},
+      {"its note changed, posted by moving on", 2, 8,
+       "UPDATE FAMILIES SET Note = 'theirs' WHERE Family_id = 8", "- Note : \"\" \u2192 \"theirs\"",
+       true, "frost", Then::Cancel, "8|1|4|theirs", "Gala   ROYAL"},
+      {"its seed parent changed, posted by moving on", 3, 9,
+       "UPDATE FAMILIES SET Wife_id = 4 WHERE Family_id = 9",
+       "- Seed id : \"2\" \u2192 \"4\"", true, "frost", Then::Post, "9|3|4|frost", "Fuji   FJ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clickFamily(c.row);
+    ASSERT_EQ(page()->DBText5->text(), QString::number(c.family));
+    const QString before = stored(c.family);
+    QTest::keyClicks(page()->DBMemo3, "frost");
+    sqlOn(data + "Orchard_F.db", c.other);
+    const QString theirs = stored(c.family);
+    ASSERT_NE(theirs, before);
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      if (c.byMovingOn)
+        clickFamily(0);
+      else
+        QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+      EXPECT_TRUE(d.lastMessage().text.startsWith(
+          "Another copy of the program changed this record while you were editing it:\n\n" +
+          c.told + "\n\nYour changes were not stored yet"))
+          << d.lastMessage().text.toStdString();
+    }
+    EXPECT_EQ(stored(c.family), theirs);
+    // Still on the edited family, the typed note still there to post.
+    EXPECT_EQ(page()->DBText5->text(), QString::number(c.family));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentIndex().row(), c.row);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list->selectionModel()->selectedRows().first().row(), c.row);
+    EXPECT_EQ(page()->DBMemo3->toPlainText(), c.memoAfterTold);
+    EXPECT_TRUE(nav->button(DBNavigator::nbPost)->isEnabled());
+
+    QTest::mouseClick(nav->button(c.then == Then::Post ? DBNavigator::nbPost
+                                                       : DBNavigator::nbCancel),
+                      Qt::LeftButton);
+    EXPECT_FALSE(nav->button(DBNavigator::nbPost)->isEnabled());
+    EXPECT_EQ(stored(c.family), c.storedAtLast);
+    EXPECT_EQ(page()->DBMemo3->toPlainText(), c.storedAtLast.section('|', 3));
+    // The parents shown follow the stored family once the edit is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page()->Label101->text() == c.pollenParentAtLast; },
+                                8000));
+    EXPECT_EQ(page()->Label101->text(), c.pollenParentAtLast);
+  }
+  EXPECT_EQ(storedFamilyIds(), QStringList({"1", "2", "8", "9"}));
+  EXPECT_EQ(list->model()->rowCount(), 4);
+}
+
+// Another copy deletes the family whose note is being typed: told in the
+// language in force, the family is not written back, and the page goes on
+// with a family that exists.
+TEST_F(Families, FamilyDeletedByAnotherCopyWhileItsNoteIsTypedIsNotWrittenBack) {
+  openWith(kBreeds, {{1, 0, 0}, {2, 1, 2}, {8, 1, 4}, {9, 3, 2}});
+  showTab();
+  DBNavigator* nav = page()->DBNavigator2;
+  DBGrid* list = page()->DBGrid2;
+  auto clickFamily = [&](int row) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+  };
+  struct Case {
+    char language;
+    int row, family;
+    bool byMovingOn;
+    QString told;
+    QStringList left;
+  };
+  const Case cases[] = {
+      {'F', 2, 8, false,
+       QString::fromUtf8("Une autre copie du programme a supprimé cet enregistrement pendant que "
+                         "vous le modifiiez.\nVos modifications n'ont pas été enregistrées."),
+       {"1", "2", "9"}},
+      {'E', 1, 2, true,
+       "Another copy of the program deleted this record while you were editing it.\nYour changes "
+       "were not stored.",
+       {"1", "9"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.family);
+    Language = c.language;
+    clickFamily(c.row);
+    ASSERT_EQ(page()->DBText5->text(), QString::number(c.family));
+    QTest::keyClicks(page()->DBMemo3, "lost");
+    sqlOn(data + "Orchard_F.db",
+          QStringLiteral("DELETE FROM FAMILIES WHERE Family_id = %1").arg(c.family).toUtf8().constData());
+    {
+      ScriptedDialogs d;
+      d.answer(mbOK);
+      if (c.byMovingOn)
+        clickFamily(0);
+      else
+        QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, c.told);
+    }
+    EXPECT_EQ(storedFamilyIds(), c.left);
+    EXPECT_EQ(rows("select count(*) from Orchard_F where Note = 'lost'"), QStringList{"0"});
+    // No edit left open, and the list, the current family and its details
+    // agree with what is stored.
+    EXPECT_FALSE(nav->button(DBNavigator::nbPost)->isEnabled());
+    EXPECT_EQ(list->model()->rowCount(), c.left.size());
+    const QString current = page()->DBText5->text();
+    EXPECT_TRUE(c.left.contains(current)) << current.toStdString();
+    EXPECT_EQ(list->model()->data(list->model()->index(list->currentIndex().row(), 0)).toString(),
+              current);
+    EXPECT_NE(page()->DBMemo3->toPlainText(), "lost");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return page()->Label126->text() ==
+                 QString::number(c.left.size()) + L(" families found.", " familles trouvées.");
+        },
+        8000))
+        << page()->Label126->text().toStdString();
+    const QString pollen = rows("select Husband_id from Orchard_F where Family_id = " + current).value(0);
+    EXPECT_EQ(page()->Label101->text(), FamilyParentText(*DM, pollen.toInt()));
+  }
+  Language = 'E';
+  // The page goes on: a note typed now is written to the family shown.
+  const QString current = page()->DBText5->text();
+  QTest::keyClicks(page()->DBMemo3, "kept");
+  QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
+  EXPECT_EQ(rows("select Note from Orchard_F where Family_id = " + current).value(0),
+            page()->DBMemo3->toPlainText());
+  EXPECT_TRUE(page()->DBMemo3->toPlainText().endsWith("kept"));
+}
+
 // ----------------------------------------------------- family list window
 
 TEST_F(Families, ListWindowNamesBothParentsAndStepsOncePerRow) {
