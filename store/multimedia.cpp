@@ -62,6 +62,10 @@ bool SetLinkFileName(TDM& dm, const QString& fileName) {
     f.setAsString(fileName);
     t->post();
     return true;
+  } catch (const EditConflict&) {
+    // Not a refusal: the user is told what another copy did, and the edit
+    // goes on from it with the chosen name (or is gone with the link).
+    throw;
   } catch (const EngineError& e) {
     if (!t->active()) return false;
     if (wasEditing)

@@ -24,7 +24,9 @@ bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString
                        const QString& title, const QString& note);
 
 // Puts `fileName` into the current link and writes it at once. False when
-// the table refused it; the link keeps its stored value then.
+// the table refused it; the link keeps its stored value then. A link that
+// another copy changed or deleted meanwhile throws EditConflict, the data
+// set left as its post leaves it.
 bool SetLinkFileName(TDM& dm, const QString& fileName);
 
 // Deletes the current link (never the file it names). False when the table

@@ -322,7 +322,14 @@ void MultimediaPage::TabShow() {
 
 void MultimediaPage::RadioGroup2Click() {
   if (!linksReady()) return;
-  DM->Table4->checkBrowseMode();
+  try {
+    DM->Table4->checkBrowseMode();
+  } catch (const EngineError&) {
+    // The list stays as it was while the edit is not written: so does the
+    // choice that names it.
+    RadioGroup2->setItemIndex(DM->Table4->filtered() ? 0 : 1);
+    throw;
+  }
   if (RadioGroup2->itemIndex() == 1) {
     DM->Table4->setFiltered(false);
     Label76->hide();
@@ -441,8 +448,22 @@ void MultimediaPage::BitBtn29Click() {
   if (!d.execute(this)) return;
   Edit_filename->setText(d.fileName);
   if (MultimediaEditMode == 2 || !linksReady() || DM->Table4->isEmpty()) return;
-  if (!SetLinkFileName(*DM, d.fileName))
+  bool written = false;
+  try {
+    written = SetLinkFileName(*DM, d.fileName);
+  } catch (const EditConflict&) {
+    endDeletedModification();
+    throw;
+  }
+  if (!written)
     showMessage(L("Post Error, modify multimedia", "Erreur Post, modification multimedia"));
+}
+
+void MultimediaPage::endDeletedModification() {
+  // Another copy deleted the link being modified: the edit went with it,
+  // and the boxes must not go on to modify whichever link is current now.
+  // A link it only changed stays open, to be validated again.
+  if (DM->Table4->state() != DataSetState::Edit) browsingState();
 }
 
 void MultimediaPage::BitBtn27Click() {
@@ -466,7 +487,14 @@ void MultimediaPage::BitBtn27Click() {
     }
     MultimediaEditMode = 1;
   }
-  if (DM->Table4->state() == DataSetState::Edit) DM->Table4->post();
+  if (DM->Table4->state() == DataSetState::Edit) {
+    try {
+      DM->Table4->post();
+    } catch (const EditConflict&) {
+      endDeletedModification();
+      throw;
+    }
+  }
   browsingState();
 }
 

@@ -84,6 +84,7 @@ class MultimediaPage : public QWidget {
 
  private:
   void browsingState();
+  void endDeletedModification();
   void previewPicture();
   void colourGrid(const QString& sex);
   void databaseClosing();

@@ -61,6 +61,14 @@ class Multimedia : public OpenDatabase {
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
                       g->visualRect(g->model()->index(row, 2)).center());
   }
+  // Moves through the list by the keys.
+  void goToRow(int row) {
+    DBGrid* g = page()->DBGrid3;
+    g->setFocus();
+    while (g->currentIndex().row() < row) QTest::keyClick(g, Qt::Key_Down);
+    while (g->currentIndex().row() > row) QTest::keyClick(g, Qt::Key_Up);
+    ASSERT_EQ(DM->Table4->recNo(), row);
+  }
   void chooseMode(int item) { QTest::mouseClick(page()->RadioGroup2->item(item), Qt::LeftButton); }
   int listed() { return page()->DBGrid3->model()->rowCount(); }
 
@@ -374,6 +382,170 @@ TEST_F(Multimedia, ClosingTheDatabaseKeepsTypedTextAndEmptiesThePage) {
   EXPECT_EQ(p->Label76->text(), QString());
   EXPECT_FALSE(DM->Table4->filtered());
   for (QPushButton* b : {p->BitBtn13, p->BitBtn14, p->BitBtn15}) EXPECT_FALSE(b->isEnabled());
+}
+
+// Another copy changes the link being modified. Written by Validation, by a
+// chosen file or by moving to another link or mode, the change is told with
+// its field and values, nothing is written over it, and the modification
+// stays open with what was typed, the other fields showing the other copy's
+// values, until it is validated again.
+TEST_F(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
+  openWith({{1, "jpg", "/x/one.jpg", "first", ""},
+            {1, "bmp", "/x/two.bmp", "second", ""},
+            {2, "jpg", "/x/other.jpg", "other", ""}});
+  MultimediaPage* p = page();
+  auto link = [&](int rowid) {
+    return rows(QStringLiteral("select Person_id, Form, File_name, Title, Note from Orchard_M "
+                               "where rowid = %1").arg(rowid)).value(0);
+  };
+  enum class By { Validation, ChosenFile, AnotherLink, AllLinks };
+  struct Case {
+    const char* what;
+    int row, rowid;
+    DBEdit* box;
+    QString typed;
+    const char* other;
+    By by;
+    QString told;
+    QStringList boxesAfterTold;  // Form, File name, Title, Note
+    QString storedAtLast;
+  };
+  const Case cases[] = {
+      {"its note changed, validated", 0, 1, p->DBEdit3, "renamed",
+       "UPDATE MULTIMED SET Note = 'theirs' WHERE rowid = 1", By::Validation,
+       "- Note : \"\" \u2192 \"theirs\"", {"jpg", "/x/one.jpg", "renamed", "theirs"},
+       "1|jpg|/x/one.jpg|renamed|theirs"},
+      {"its title changed, another link clicked", 1, 2, p->DBEdit4, "mine",
+       "UPDATE MULTIMED SET Title = 'Second' WHERE rowid = 2", By::AnotherLink,
+       "- Title : \"second\" \u2192 \"Second\"", {"bmp", "/x/two.bmp", "Second", "mine"},
+       "1|bmp|/x/two.bmp|Second|mine"},
+      {"its form and title changed, a file chosen", 0, 1, p->DBEdit4, "n",
+       "UPDATE MULTIMED SET Form = 'bmp', Title = 'First' WHERE rowid = 1", By::ChosenFile,
+       "- Form : \"jpg\" \u2192 \"bmp\"\n- Title : \"renamed\" \u2192 \"First\"",
+       {"bmp", "/y/new.bmp", "First", "n"}, "1|bmp|/y/new.bmp|First|n"},
+      {"its title changed, all links shown", 1, 2, p->DBEdit1, "png",
+       "UPDATE MULTIMED SET Title = 'Deuxième' WHERE rowid = 2", By::AllLinks,
+       "- Title : \"Second\" \u2192 \"Deuxième\"", {"png", "/x/two.bmp", "Deuxième", "mine"},
+       "1|png|/x/two.bmp|Deuxième|mine"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    goToRow(c.row);
+    press(p->BitBtn13);  // Modify
+    type(c.box, c.typed);
+    sqlOn(data + "Orchard_M.db", c.other);
+    const QString theirs = link(c.rowid);
+    const int listedBefore = listed();
+    {
+      ScriptedDialogs d;
+      if (c.by == By::ChosenFile) d.pick("/y/new.bmp");
+      d.answer(mbOK);
+      switch (c.by) {
+        case By::Validation: press(p->BitBtn27); break;
+        case By::ChosenFile: press(p->BitBtn29); break;
+        case By::AnotherLink: clickRow(1 - c.row); break;
+        case By::AllLinks: chooseMode(1); break;
+      }
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+      EXPECT_TRUE(d.lastMessage().text.startsWith(
+          "Another copy of the program changed this record while you were editing it:\n\n" +
+          c.told + "\n\nYour changes were not stored yet"))
+          << d.lastMessage().text.toStdString();
+    }
+    EXPECT_EQ(link(c.rowid), theirs);
+    // Still modifying the same link, in the same list.
+    QCoreApplication::processEvents();
+    expectState(State::Modifying);
+    EXPECT_EQ(p->DBGrid3->currentIndex().row(), c.row);
+    EXPECT_EQ(listed(), listedBefore);
+    EXPECT_EQ(p->RadioGroup2->itemIndex(), 0);
+    EXPECT_EQ(QStringList({p->DBEdit1->text(), p->DBEdit2->text(), p->DBEdit3->text(),
+                           p->DBEdit4->text()}),
+              c.boxesAfterTold);
+
+    press(p->BitBtn27);
+    expectState(State::Browsing);
+    EXPECT_EQ(link(c.rowid), c.storedAtLast);
+    EXPECT_EQ(p->DBText8->text(), c.storedAtLast.section('|', 3, 3));
+  }
+  EXPECT_EQ(stored().size(), 3);
+  EXPECT_EQ(stored().last(), "2|jpg|/x/other.jpg|other|");
+}
+
+// Another copy deletes the link being modified: told in the language in
+// force, the link is not written back, and the page goes on with the links
+// that are left.
+TEST_F(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
+  openWith({{1, "jpg", "/x/one.jpg", "first", ""},
+            {1, "jpg", "/x/two.jpg", "second", ""},
+            {1, "jpg", "/x/three.jpg", "third", ""},
+            {1, "jpg", "/x/four.jpg", "fourth", ""},
+            {2, "jpg", "/x/other.jpg", "other", ""}});
+  MultimediaPage* p = page();
+  enum class By { Validation, ChosenFile, AnotherLink };
+  struct Case {
+    char language;
+    By by;
+    int rowid;
+    QStringList titlesLeft;  // the breed's links, as listed
+  };
+  const Case cases[] = {
+      {'F', By::Validation, 1, {"second", "third", "fourth"}},
+      {'E', By::ChosenFile, 2, {"third", "fourth"}},
+      {'E', By::AnotherLink, 3, {"fourth"}},
+  };
+  const QString told[] = {
+      QString::fromUtf8("Une autre copie du programme a supprimé cet enregistrement pendant que "
+                        "vous le modifiiez.\nVos modifications n'ont pas été enregistrées."),
+      "Another copy of the program deleted this record while you were editing it.\nYour changes "
+      "were not stored."};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rowid);
+    Language = c.language;
+    goToRow(0);
+    ASSERT_EQ(p->DBText8->text(), rows(QStringLiteral("select Title from Orchard_M where rowid = %1")
+                                           .arg(c.rowid)).value(0));
+    press(p->BitBtn13);
+    type(p->DBEdit3, "gone");
+    sqlOn(data + "Orchard_M.db",
+          QStringLiteral("DELETE FROM MULTIMED WHERE rowid = %1").arg(c.rowid).toUtf8().constData());
+    {
+      ScriptedDialogs d;
+      if (c.by == By::ChosenFile) d.pick("/y/new.jpg");
+      d.answer(mbOK);
+      switch (c.by) {
+        case By::Validation: press(p->BitBtn27); break;
+        case By::ChosenFile: press(p->BitBtn29); break;
+        case By::AnotherLink: clickRow(1); break;
+      }
+      ASSERT_EQ(d.messages().size(), 1u);
+      EXPECT_EQ(d.lastMessage().text, told[c.language == 'F' ? 0 : 1]);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from Orchard_M where rowid = %1 or Title = "
+                                  "'gone' or File_name = '/y/new.jpg'").arg(c.rowid)),
+              QStringList{"0"});
+    EXPECT_EQ(stored().size(), 1 + c.titlesLeft.size());
+    EXPECT_EQ(DM->Table4->state(), DataSetState::Browse);
+    EXPECT_EQ(listed(), c.titlesLeft.size());
+    QStringList titles;
+    for (int r = 0; r < listed(); ++r)
+      titles << p->DBGrid3->model()->data(p->DBGrid3->model()->index(r, 3)).toString();
+    EXPECT_EQ(titles, c.titlesLeft);
+    // The page shows a link that exists, with its stored values.
+    const int at = p->DBGrid3->currentIndex().row();
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(p->DBText8->text(), c.titlesLeft.value(at));
+    EXPECT_EQ(p->DBEdit3->text(), c.titlesLeft.value(at));
+    // Validation and a chosen file end the modification; a click on
+    // another link may leave it open, as it does without a deletion.
+    if (c.by == By::AnotherLink && state() == State::Modifying) press(p->BitBtn27);
+    expectState(State::Browsing);
+    EXPECT_EQ(stored().size(), 1 + c.titlesLeft.size());
+  }
+  Language = 'E';
+  EXPECT_EQ(stored(), QStringList({"1|jpg|/x/four.jpg|fourth|", "2|jpg|/x/other.jpg|other|"}));
 }
 
 TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
