@@ -238,7 +238,16 @@ BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictu
     q->edit();
     q->fieldByName("Sex").setAsString(QStringLiteral("?"));
   }
-  const int family = FamilyOfParents(dm, pollenId, seedId);
+  int family = 0;
+  try {
+    family = FamilyOfParents(dm, pollenId, seedId);
+  } catch (const EngineDiskFull&) {
+    throw;
+  } catch (const std::exception&) {
+    // The cross could not be stored: nothing of the breed is written either.
+    out.result = BreedWrite::Refused;
+    return out;
+  }
   q->edit();
   q->fieldByName("Famc").setAsInteger(family);
   // An unknown parent is stored as 0, never left blank.

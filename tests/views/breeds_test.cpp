@@ -896,6 +896,32 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
   }
 }
 
+// The new family of the chosen parents is refused by its table (locked,
+// damaged): the Validation is a refused post like any other, told in the
+// program's words, and the breed keeps its parents.
+TEST_F(Breeds, AFamilyTheTableRefusesIsAFailedPost) {
+  sqlOn(data + "Orchard_F.db",
+        "CREATE TRIGGER refuse_family BEFORE INSERT ON FAMILIES "
+        "BEGIN SELECT RAISE(ABORT, 'family refused'); END;");
+  openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Cross", "CR", "H"}});
+  select(3);
+  press(page()->BitBtn2);
+  choose(Form3->ComboBox3, "gala   ROYAL       (Breed id = 1)");
+  choose(Form3->ComboBox4, "fuji   NAGA       (Breed id = 2)");
+  {
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(Form3->BitBtn1);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().text, "Post Error, update person");
+  }
+  EXPECT_FALSE(Form3->isVisible());
+  DM->Query4->cancelUpdates();
+  EXPECT_EQ(stored(3), "Cross|H|0|0|0");
+  EXPECT_EQ(storedFamilies(), QStringList());
+  EXPECT_EQ(DM->Table2->state(), DataSetState::Browse);
+}
+
 TEST_F(Breeds, FixedTextsInBothLanguages) {
   openBreeds({});
   struct Case {
