@@ -242,8 +242,9 @@ MultimediaPage::MultimediaPage(QWidget* parent) : QWidget(parent) {
   // Showing the selected breed's links, the tab follows when another breed
   // is selected.
   connect(&notifier(), &Notifier::pedigreeRefreshed, this, [this] {
+    // A modification under way keeps its boxes, typed into or not yet.
     if (isVisible() && RadioGroup2->itemIndex() == 0 && MultimediaEditMode != 2 && DM &&
-        DM->Table4->state() == DataSetState::Browse &&
+        DM->Table4->state() == DataSetState::Browse && !DBEdit1->isVisible() &&
         BreedIdOfReferenceText(Label111->text()) != CurrentPersonId)
       guarded([this] { TabShow(); })();
   });
