@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -560,11 +561,9 @@ QAccessibleInterface* heardUnder(QAccessibleInterface* node, const QString& name
   return nullptr;
 }
 
-// Driven from outside as a screen reader does: each value shown read-only
-// beside its caption (a source's fields, a family's id and parents, a
-// link's fields and breed) is heard as that caption in the language in
-// force, with the value as its text.
-TEST_F(Language_, ScreenReadersReadTheValuesBesideTheirCaptions) {
+// A database whose first breed has a family and a link, and one source; it
+// is opened through the toolbar.
+void openReadValuesDatabase(const QString& data) {
   ASSERT_TRUE(makeDatabase(data, "apples"));
   {
     Table p("P"), f("F"), m("M"), src("S");
@@ -609,36 +608,45 @@ TEST_F(Language_, ScreenReadersReadTheValuesBesideTheirCaptions) {
   }
   ASSERT_TRUE(DatabaseIsOpen);
   ASSERT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 3) << "Akane comes first";
+}
 
-  struct Heard {
-    const char* tab;
-    const char* control;
-    const char* caption;
-    const char* captionFrench;
-    QString value;  // what it shows, so what must be heard
-  };
-  const Heard heard[] = {
-      {"_sources", "DBText10", "Source id", "ID source", "4"},
-      {"_sources", "DBText11", "Author", "Auteur", "Brooks"},
-      {"_sources", "DBText12", "Publication", "Publication", "Pomona"},
-      {"_sources", "DBText13", "Repository", "Conservatoire", "R1"},
-      {"_sources", "DBText14", "Text", "Texte", "p. 12"},
-      {"_sources", "DBText15", "Abbreviation", "Abréviation", "Pom."},
-      {"_sources", "DBText16", "Title", "Titre", "Apples of France"},
-      {"_families", "DBText5", "Family id", "ID famille", "7"},
-      {"_families", "Label101", "Pollen parent", "Homme", "Gala   ROYAL"},
-      {"_families", "Label102", "Seed parent", "Femme", "Fuji   NAGA"},
-      {"_multimedia", "DBText6", "Form (jpg, bmp...)", "Type (jpg, bmp...)", "jpg"},
-      {"_multimedia", "DBText7", "File name", "Fichier", "/x/bloom.jpg"},
-      {"_multimedia", "DBText8", "Title", "Titre", "Bloom"},
-      {"_multimedia", "DBText9", "Note", "Note", "April"},
-      {"_multimedia", "Label111", "Breed", "Personne", "akane   AK       (Breed id = 3)"},
-  };
+// Each value shown read-only beside its caption (a source's fields, a
+// family's id and parents, a link's fields and breed), and what a screen
+// reader must hear: the caption in the language in force, the value as text.
+struct Heard {
+  const char* tab;
+  const char* control;
+  const char* caption;
+  const char* captionFrench;
+  QString value;  // what it shows, so what must be heard
+};
+const Heard kHeard[] = {
+    {"_sources", "DBText10", "Source id", "ID source", "4"},
+    {"_sources", "DBText11", "Author", "Auteur", "Brooks"},
+    {"_sources", "DBText12", "Publication", "Publication", "Pomona"},
+    {"_sources", "DBText13", "Repository", "Conservatoire", "R1"},
+    {"_sources", "DBText14", "Text", "Texte", "p. 12"},
+    {"_sources", "DBText15", "Abbreviation", "Abréviation", "Pom."},
+    {"_sources", "DBText16", "Title", "Titre", "Apples of France"},
+    {"_families", "DBText5", "Family id", "ID famille", "7"},
+    {"_families", "Label101", "Pollen parent", "Homme", "Gala   ROYAL"},
+    {"_families", "Label102", "Seed parent", "Femme", "Fuji   NAGA"},
+    {"_multimedia", "DBText6", "Form (jpg, bmp...)", "Type (jpg, bmp...)", "jpg"},
+    {"_multimedia", "DBText7", "File name", "Fichier", "/x/bloom.jpg"},
+    {"_multimedia", "DBText8", "Title", "Titre", "Bloom"},
+    {"_multimedia", "DBText9", "Note", "Note", "April"},
+    {"_multimedia", "Label111", "Breed", "Personne", "akane   AK       (Breed id = 3)"},
+};
+
+// Walking down from the window, as a screen reader walks the tree.
+TEST_F(Language_, ScreenReadersReadTheValuesBesideTheirCaptions) {
+  openReadValuesDatabase(data);
+  if (HasFatalFailure()) return;
   for (char language : {'E', 'F'}) {
     SCOPED_TRACE(language);
     Language = language;
     Form1->ApplyLanguage();
-    for (const Heard& h : heard) {
+    for (const Heard& h : kHeard) {
       SCOPED_TRACE(h.control);
       Form1->PageControl1->setCurrentWidget(Form1->findChild<QWidget*>(h.tab));
       auto* shown = Form1->findChild<QLabel*>(h.control);
@@ -654,6 +662,48 @@ TEST_F(Language_, ScreenReadersReadTheValuesBesideTheirCaptions) {
       ASSERT_TRUE(text) << "no text on the bus";
       EXPECT_EQ(text->text(0, text->characterCount()), shown->text());
       EXPECT_TRUE(reader->state().readOnly);
+    }
+  }
+}
+
+// What a screen reader hears of this program from outside: its own
+// library reads the tree over the desktop's accessibility bus and gives
+// each object that has a name and a text as "name<TAB>text".
+QStringList hearFromOutside() {
+  QProcess reader;
+  reader.start(qEnvironmentVariable("VDL_SCREEN_READER"),
+               {QStringLiteral(VDL_SOURCE_DIR "tests/shell/screen_reader.py"),
+                QString::number(QCoreApplication::applicationPid())});
+  // The program answers the reader's questions from its own event loop.
+  QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000);
+  EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  return QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The same values heard from outside, by a screen reader's library over
+// the accessibility bus. The suite runs this under a display with that bus
+// started (with_screen_reader.sh); without it there is nothing to ask.
+TEST_F(Language_, ScreenReadersHearTheValuesFromOutside) {
+  if (qEnvironmentVariableIsEmpty("VDL_SCREEN_READER")) GTEST_SKIP() << "no accessibility bus here";
+  openReadValuesDatabase(data);
+  if (HasFatalFailure()) return;
+  for (char language : {'E', 'F'}) {
+    SCOPED_TRACE(language);
+    Language = language;
+    Form1->ApplyLanguage();
+    for (const char* tab : {"_sources", "_families", "_multimedia"}) {
+      SCOPED_TRACE(tab);
+      Form1->PageControl1->setCurrentWidget(Form1->findChild<QWidget*>(tab));
+      QCoreApplication::processEvents();
+      const QStringList heard = hearFromOutside();
+      for (const Heard& h : kHeard) {
+        if (QLatin1String(h.tab) != QLatin1String(tab)) continue;
+        const QString caption = QString::fromUtf8(language == 'F' ? h.captionFrench : h.caption);
+        const QString shown = Form1->findChild<QLabel*>(h.control)->text();
+        EXPECT_TRUE(heard.contains(caption + '\t' + shown))
+            << h.control << ": \"" << caption.toStdString() << "\" with \"" << shown.toStdString()
+            << "\" not heard among " << heard.size() << " objects";
+      }
     }
   }
 }
