@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/settings.h"
+#include "store/ancestry.h"
 #include "store/engine.h"
 #include "store/families.h"
 #include "store/schema.h"
@@ -231,9 +233,32 @@ void RebaseBreedEdit(TDM& dm) {
   base = stored;
 }
 
+QString ParentLoopText(const QString& dir, int self, int pollen, int seed) {
+  Ancestry a(dir);
+  for (int parent : {pollen, seed}) {
+    const std::vector<int> path = ParentLoop(a, self, parent);
+    if (path.empty()) continue;
+    if (path.size() == 1)
+      return L(a.nameOf(parent) + " cannot be its own parent.",
+               a.nameOf(parent) + " ne peut pas être son propre parent.");
+    return L(a.nameOf(parent) + " is a descendant of " + a.nameOf(self) + ": " + PathText(a, path),
+             a.nameOf(parent) + " est un descendant de " + a.nameOf(self) + " : " +
+                 PathText(a, path));
+  }
+  return {};
+}
+
 BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile) {
   BreedWrite out;
   Query* q = dm.Query4;
+  // Whoever validates (the window, an import, a test), a breed never
+  // becomes its own ancestor.
+  out.loop = ParentLoopText(q->databaseName(), q->fieldByName("Person_id").asInteger(), pollenId,
+                            seedId);
+  if (!out.loop.isEmpty()) {
+    out.result = BreedWrite::ParentLoop;
+    return out;
+  }
   if (q->fieldByName("Sex").asString().isEmpty()) {
     q->edit();
     q->fieldByName("Sex").setAsString(QStringLiteral("?"));

@@ -87,7 +87,10 @@ struct BreedWrite {
     Refused,           // the table refused the write
     ChangedElsewhere,  // another copy changed the breed since the edit began
     DeletedElsewhere,  // another copy deleted it
+    ParentLoop,        // a parent is the breed itself or one of its descendants
   } result = Stored;
+  // With ParentLoop, what the user is told, in the language in force.
+  QString loop;
   // With ChangedElsewhere, each field the other copy changed: the value the
   // edit started from and the stored one.
   struct Change {
@@ -97,10 +100,17 @@ struct BreedWrite {
   std::vector<Change> theirs;
 };
 
-// Validates the edit of the selected breed: an empty sex becomes "?", the
-// family of the two parents is found or added, and the whole record is
-// written through the modify statement, only if the stored row still holds
-// what the edit started from.
+// Why `pollen` or `seed` cannot be a parent of breed `self` (the breed
+// itself, or one of its descendants, which would make it its own ancestor),
+// in the language in force; empty when both can. Breeds in the table files
+// of `dir`.
+QString ParentLoopText(const QString& dir, int self, int pollen, int seed);
+
+// Validates the edit of the selected breed: parents that would make it its
+// own ancestor are refused before anything is written; an empty sex becomes
+// "?", the family of the two parents is found or added, and the whole record
+// is written through the modify statement, only if the stored row still
+// holds what the edit started from.
 BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictureFile);
 
 // After ChangedElsewhere: the edit goes on from what is stored now, the

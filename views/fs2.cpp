@@ -514,25 +514,6 @@ void TForm3::showCoancestry() {
                   " générations les plus proches)"));
 }
 
-// A parent that is the breed itself or one of its descendants would make
-// the breed its own ancestor: the message that says so, or an empty text.
-QString TForm3::loopProblem(int pollen, int seed) {
-  Query* q = DM->Query4;
-  const int self = q->fieldByName("Person_id").asInteger();
-  Ancestry a(q->databaseName());
-  for (int parent : {pollen, seed}) {
-    const std::vector<int> path = ParentLoop(a, self, parent);
-    if (path.empty()) continue;
-    if (path.size() == 1)
-      return L(a.nameOf(parent) + " cannot be its own parent.",
-               a.nameOf(parent) + " ne peut pas être son propre parent.");
-    return L(a.nameOf(parent) + " is a descendant of " + a.nameOf(self) + ": " + PathText(a, path),
-             a.nameOf(parent) + " est un descendant de " + a.nameOf(self) + " : " +
-                 PathText(a, path));
-  }
-  return {};
-}
-
 void TForm3::BitBtn3Click() {
   if (!breedSelected()) return;
   // Day, month and year in digits, separated by spaces.
@@ -581,13 +562,12 @@ void TForm3::BitBtn1Click() {
   for (;;) {
     const int pollen = q->fieldByName("Father_id").asInteger();
     const int seed = q->fieldByName("Mother_id").asInteger();
-    // Refused before anything is written; the window stays for another choice.
-    const QString loop = loopProblem(pollen, seed);
-    if (!loop.isEmpty()) {
-      messageBox(MsgKind::Warning, loop, mbOK);
+    const BreedWrite written = ValidateBreed(*DM, pollen, seed, Edit1->text());
+    if (written.result == BreedWrite::ParentLoop) {
+      // Refused before anything is written; the window stays for another choice.
+      messageBox(MsgKind::Warning, written.loop, mbOK);
       return;
     }
-    const BreedWrite written = ValidateBreed(*DM, pollen, seed, Edit1->text());
     if (written.result == BreedWrite::Refused) {
       showMessage(QStringLiteral("Post Error, update person"));
     } else if (written.result == BreedWrite::DeletedElsewhere) {

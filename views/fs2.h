@@ -87,7 +87,6 @@ class TForm3 : public QWidget {
   void BitBtn1Click();  // Validation
   // The coancestry line of the parents now chosen.
   void showCoancestry();
-  QString loopProblem(int pollen, int seed);
   QLabel* LabelCoancestry;
   void BitBtn2Click();  // Cancel
 

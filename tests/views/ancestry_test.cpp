@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include "store/ancestry.h"
+#include "store/breeds.h"
 #include "store/engine.h"
 #include "views/fs2.h"
 #include "views/pedigree_page.h"
@@ -307,6 +308,22 @@ TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
   EXPECT_EQ(rows("select Famc, Father_id, Mother_id from Orchard_P where Person_id = 1"),
             QStringList{"0|0|0"})
       << "nothing written";
+
+  // The rule is the store's: any other caller of the Validation (an import,
+  // another window) is refused the same way, in the language in force.
+  QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton);
+  select(1);
+  Language = 'F';
+  const BreedWrite refused = ValidateBreed(*DM, 6, 5, QString());
+  Language = 'E';
+  EXPECT_EQ(refused.result, BreedWrite::ParentLoop);
+  EXPECT_EQ(refused.loop, "Jazz est un descendant de Golden Delicious : Golden Delicious > Gala > Jazz");
+  DM->Query4->cancelUpdates();
+  EXPECT_EQ(rows("select Famc, Father_id, Mother_id from Orchard_P where Person_id = 1"),
+            QStringList{"0|0|0"});
+  EXPECT_EQ(rows("select count(*) from Orchard_F where Husband_id = 6 and Wife_id = 5"),
+            QStringList{"0"})
+      << "no family added for the refused pair";
 
   // Siblings 5 and 7 as parents: coancestry 0.25; accepted for breed 2's cross.
   QTest::mouseClick(Form3->BitBtn2, Qt::LeftButton);
