@@ -100,6 +100,12 @@ struct BreedWrite {
   std::vector<Change> theirs;
 };
 
+// The breeds each parent list offers, as an SQL condition on the breeds
+// table: a pollen parent is any breed but a female one, a seed parent any
+// but a male one.
+inline const char* const kPollenParentCondition = "Sex <> 'F'";
+inline const char* const kSeedParentCondition = "Sex <> 'M'";
+
 // Why `pollen` or `seed` cannot be a parent of breed `self` (the breed
 // itself, or one of its descendants, which would make it its own ancestor),
 // in the language in force; empty when both can. Breeds in the table files

@@ -456,12 +456,12 @@ void TForm3::fillParentList(ParentComboBox* box, const QString& condition,
 }
 
 void TForm3::ComboBox3DropDown() {
-  fillParentList(ComboBox3, QStringLiteral("Sex <> 'F'"),
+  fillParentList(ComboBox3, QLatin1String(kPollenParentCondition),
                  QStringLiteral("*** Pollen parent unknown ***    (Breed id = 0)"));
 }
 
 void TForm3::ComboBox4DropDown() {
-  fillParentList(ComboBox4, QStringLiteral("Sex <> 'M'"),
+  fillParentList(ComboBox4, QLatin1String(kSeedParentCondition),
                  QStringLiteral("*** Seed parent unknown ***    (Breed id = 0)"));
 }
 
