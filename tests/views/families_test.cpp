@@ -52,6 +52,12 @@ class Families : public OpenDatabase {
 
   FamiliesPage* page() { return Form1->familiesPage; }
   void showTab() { Form1->PageControl1->setCurrentWidget(Form1->_families); }
+  // A click on row `row` of the family list, as the user clicks.
+  void clickFamily(int row) {
+    DBGrid* list = page()->DBGrid2;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, 0)).center());
+  }
 
   QStringList storedFamilyIds() { return rows("select Family_id from Orchard_F order by 1"); }
 
@@ -177,15 +183,14 @@ TEST_F(Families, TabShowsTheFamilyOfTheSelectedBreed) {
 
   // A click on another family; a parent id that names no breed is blank and
   // only ASCII letters change case.
-  DBGrid* list = page()->DBGrid2;
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualRect(list->model()->index(3, 0)).center());
+  clickFamily(3);
   EXPECT_EQ(page()->DBText5->text(), "9");
   EXPECT_EQ(page()->Label101->text(), "   ");
   EXPECT_EQ(page()->Label102->text(), "Élise   éCU");
   EXPECT_TRUE(column(page()->DBGrid15, "Given").isEmpty());
 
   // Keys move through the list and the details follow.
+  DBGrid* list = page()->DBGrid2;
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Up);
   EXPECT_EQ(page()->DBText5->text(), "8");
@@ -224,9 +229,7 @@ TEST_F(Families, NoteIsWrittenByPostOrByMovingOnAndDiscardedByCancel) {
 
   page()->DBMemo3->moveCursor(QTextCursor::End);
   QTest::keyClicks(page()->DBMemo3, " frost");
-  DBGrid* list = page()->DBGrid2;
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                    list->visualRect(list->model()->index(1, 0)).center());
+  clickFamily(1);
   EXPECT_EQ(note(1), "late frost");
   EXPECT_EQ(page()->DBText5->text(), "2");
 
@@ -248,10 +251,6 @@ TEST_F(Families, AnotherCopysChangeToTheNoteBeingTypedIsToldNeverWrittenOver) {
   showTab();
   DBNavigator* nav = page()->DBNavigator2;
   DBGrid* list = page()->DBGrid2;
-  auto clickFamily = [&](int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-  };
   auto stored = [&](int id) {
     return rows(QStringLiteral("select Family_id, Husband_id, Wife_id, Note from Orchard_F "
                                "where Family_id = %1").arg(id)).value(0);
@@ -333,10 +332,6 @@ TEST_F(Families, FamilyDeletedByAnotherCopyWhileItsNoteIsTypedIsNotWrittenBack) 
   showTab();
   DBNavigator* nav = page()->DBNavigator2;
   DBGrid* list = page()->DBGrid2;
-  auto clickFamily = [&](int row) {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(row, 0)).center());
-  };
   struct Case {
     char language;
     int row, family;
