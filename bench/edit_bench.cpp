@@ -47,38 +47,6 @@ using namespace vdl::bench;
 
 namespace {
 
-[[noreturn]] void die(const QString& why) {
-  std::fprintf(stderr, "%s\n", qPrintable(why));
-  std::exit(1);
-}
-
-void pump() { QCoreApplication::processEvents(); }
-
-template <class Fn>
-double msPainted(Fn&& fn) {
-  return secondsOf([&] {
-           fn();
-           pump();
-         }) *
-         1e3;
-}
-
-void copyDatabase(const QString& from, const QString& to, const QString& name) {
-  QDir().mkpath(to);
-  for (const auto& e : databaseFileSet()) {
-    const QString file = name + QLatin1String(e.suffix);
-    if (!QFile::copy(from + file, to + file)) die("cannot copy " + from + file);
-  }
-}
-
-void checkNoMessages(const char* during) {
-  auto& s = seam::state();
-  if (s.messages.empty() && s.problems.empty()) return;
-  for (const auto& m : s.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-  for (const auto& p : s.problems) std::fprintf(stderr, "problem: %s\n", qPrintable(p));
-  die(QStringLiteral("unexpected message during %1").arg(QLatin1String(during)));
-}
-
 // Keys into a box as typed: what it held replaced.
 void typeInto(QLineEdit* edit, const QString& text) {
   edit->selectAll();

@@ -42,20 +42,6 @@ using namespace vdl::bench;
 
 namespace {
 
-// Ends the run at once.
-[[noreturn]] void die(const QString& why) {
-  std::fprintf(stderr, "%s\n", qPrintable(why));
-  std::exit(1);
-}
-
-void copyDatabase(const QString& from, const QString& to, const QString& name) {
-  QDir().mkpath(to);
-  for (const auto& e : databaseFileSet()) {
-    const QString file = name + QLatin1String(e.suffix);
-    if (!QFile::copy(from + file, to + file)) die("cannot copy " + from + file);
-  }
-}
-
 // Plain SQLite: the same rule as one statement, in one transaction.
 double plainCleaning(const QString& dir, const QString& name, int* removed) {
   sqlite3* db = nullptr;

@@ -31,6 +31,44 @@ inline void quietOffscreen(QtMsgType type, const QMessageLogContext&, const QStr
   if (type == QtFatalMsg) std::abort();
 }
 
+// Ends the run at once, saying why.
+[[noreturn]] inline void die(const QString& why) {
+  std::fprintf(stderr, "%s\n", qPrintable(why));
+  std::exit(1);
+}
+
+// Lets the painting and the other work that events bring happen.
+inline void pump() { QCoreApplication::processEvents(); }
+
+// Milliseconds of fn followed by the painting it caused.
+template <class Fn>
+double msPainted(Fn&& fn) {
+  return secondsOf([&] {
+           fn();
+           pump();
+         }) *
+         1e3;
+}
+
+// Any message box would have stopped a user: a figure taken past one is void.
+inline void checkNoMessages(const char* during) {
+  auto& s = seam::state();
+  if (s.messages.empty() && s.problems.empty()) return;
+  for (const auto& m : s.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+  for (const auto& p : s.problems) std::fprintf(stderr, "problem: %s\n", qPrintable(p));
+  die(QStringLiteral("unexpected message during %1").arg(QLatin1String(during)));
+}
+
+// The files of database `name` copied from folder `from` into `to` (made
+// when missing), for a benchmark that changes them.
+inline void copyDatabase(const QString& from, const QString& to, const QString& name) {
+  QDir().mkpath(to);
+  for (const auto& e : databaseFileSet()) {
+    const QString file = name + QLatin1String(e.suffix);
+    if (!QFile::copy(from + file, to + file)) die("cannot copy " + from + file);
+  }
+}
+
 // Ends a benchmark run: its main catches, says why and leaves its scratch
 // folder to be removed.
 [[noreturn]] inline void fail(const QString& what) { throw std::runtime_error(what.toStdString()); }

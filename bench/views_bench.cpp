@@ -64,14 +64,6 @@ using namespace vdl::bench;
 
 namespace {
 
-// Ends the run at once.
-[[noreturn]] void die(const QString& why) {
-  std::fprintf(stderr, "%s\n", qPrintable(why));
-  std::exit(1);
-}
-
-void pump() { QCoreApplication::processEvents(); }
-
 // Parts asked for with --only (all when empty): refresh, jump, reorder, list.
 std::set<std::string> onlyParts;
 bool wanted(const char* part) { return onlyParts.empty() || onlyParts.count(part); }
@@ -83,26 +75,6 @@ void click(QWidget* w, Qt::MouseButton b, QPoint at) {
   QApplication::sendEvent(w, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
-}
-
-// Milliseconds of fn followed by the painting it caused.
-template <class Fn>
-double msPainted(Fn&& fn) {
-  return secondsOf([&] {
-           fn();
-           pump();
-         }) *
-         1e3;
-}
-
-// ------------------------------------------------------------ program dir
-// Any message box would have stopped a user: a figure taken past one is void.
-void checkNoMessages(const char* during) {
-  auto& s = seam::state();
-  if (s.messages.empty() && s.problems.empty()) return;
-  for (const auto& m : s.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-  for (const auto& p : s.problems) std::fprintf(stderr, "problem: %s\n", qPrintable(p));
-  die(QStringLiteral("unexpected message during %1").arg(QLatin1String(during)));
 }
 
 // ------------------------------------------------------------ plain SQLite
