@@ -46,7 +46,7 @@ qint64 LongWork::counter(const QString& counter) const {
 void LongWork::requestCancel() { cancelRequested_ = true; }
 
 void LongWork::showIfDue(bool now) {
-  if (!now && sinceShown_.isValid() && sinceShown_.elapsed() < 40) return;
+  if (!now && !everyChange_ && sinceShown_.isValid() && sinceShown_.elapsed() < 40) return;
   sinceShown_.restart();
   show();
 }

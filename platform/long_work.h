@@ -55,6 +55,9 @@ class LongWork {
   // A window repaints here and lets events through; this is the one place
   // long work lets them through.
   virtual void show() {}
+  // Shows at every step and count, not only when due: for a recorder that
+  // must see each of them (and stop at a given one).
+  void showEveryChange() { everyChange_ = true; }
 
  private:
   void showIfDue(bool now);
@@ -65,6 +68,7 @@ class LongWork {
   std::vector<std::pair<QString, qint64>> counters_;
   bool cancellable_ = false;
   bool cancelRequested_ = false;
+  bool everyChange_ = false;
   QElapsedTimer sinceShown_;
 };
 
