@@ -267,4 +267,6 @@ void ProgressWindow::update(const QString& text, int percent) {
   QApplication::processEvents();
 }
 
+void ProgressWindow::show() { update(phaseText(), percent()); }
+
 }  // namespace vdl

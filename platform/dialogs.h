@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/long_work.h"
+
 class QWidget;
 class QProgressDialog;
 
@@ -58,15 +60,19 @@ QString saveFileDialog(const FileDialogOptions& options, QWidget* parent = nullp
 QString chooseDirectory(const QString& startDir, QWidget* parent = nullptr);
 
 // A small window that shows how a long command stands (a label and a bar),
-// repainted at each update while the command runs on the window thread.
-class ProgressWindow {
+// repainted as the work shows its state while the command runs on the
+// window thread. It is modal: nothing else takes clicks or keys meanwhile.
+// By itself it shows the phase and its percent; a command that says more
+// overrides show().
+class ProgressWindow : public LongWork {
  public:
   ProgressWindow(const QString& title, QWidget* parent = nullptr);
-  ~ProgressWindow();
-  ProgressWindow(const ProgressWindow&) = delete;
-  ProgressWindow& operator=(const ProgressWindow&) = delete;
-  // `percent` from 0 to 100.
+  ~ProgressWindow() override;
+  // Paints `text` and the bar at `percent` (0 to 100) and lets events through.
   void update(const QString& text, int percent);
+
+ protected:
+  void show() override;
 
  private:
   QProgressDialog* dialog_ = nullptr;

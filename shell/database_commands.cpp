@@ -158,23 +158,31 @@ void openPickedDatabase() {
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
 
-// The line a progress window shows for an archive operation.
-ProgressFn progressShownIn(ProgressWindow& window) {
-  return [&window](const ArchiveProgress& p) {
-    const int percent = p.bytesTotal > 0 ? int(p.bytesDone * 100 / p.bytesTotal) : 0;
-    window.update(L(QStringLiteral("%1   (file %2 of %3)\n%4 MB of %5 MB"),
-                    QStringLiteral("%1   (fichier %2 sur %3)\n%4 Mo sur %5 Mo"))
-                      .arg(p.file)
-                      .arg(p.fileIndex)
-                      .arg(p.fileCount)
-                      .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal)),
-                  percent);
-  };
-}
+// The progress window of a backup or a restore: the file at work, its
+// number, and the megabytes done of all the files.
+class ArchiveWindow : public ProgressWindow {
+ public:
+  using ProgressWindow::ProgressWindow;
+
+ protected:
+  void show() override {
+    if (phaseText().isEmpty()) return;  // no file begun yet
+    const qint64 done = counter(archive_counter::bytes);
+    const qint64 total = counter(archive_counter::total);
+    update(L(QStringLiteral("%1   (file %2 of %3)\n%4 MB of %5 MB"),
+             QStringLiteral("%1   (fichier %2 sur %3)\n%4 Mo sur %5 Mo"))
+               .arg(phaseText())
+               .arg(counter(archive_counter::file))
+               .arg(counter(archive_counter::files))
+               .arg(megabytes(done), megabytes(total)),
+           total > 0 ? int(done * 100 / total) : 0);
+  }
+};
 
 QString backupProblem(const BackupOutcome& o) {
   switch (o.result) {
-    case BackupOutcome::Done: return {};
+    case BackupOutcome::Done:
+    case BackupOutcome::Cancelled: return {};
     case BackupOutcome::MissingFile:
       return L("The file " + o.file + " is missing.", "Le fichier " + o.file + " est absent.");
     case BackupOutcome::UnsettledJournal:
@@ -453,9 +461,9 @@ void BackupDatabaseCommand() {
 
   BackupOutcome outcome;
   {
-    ProgressWindow window(L("Backup of " + DatabaseTitle, "Sauvegarde de " + DatabaseTitle), Form1);
+    ArchiveWindow window(L("Backup of " + DatabaseTitle, "Sauvegarde de " + DatabaseTitle), Form1);
     try {
-      outcome = BackupDatabaseFiles(dir, DatabaseName, DM->ZipBuilder1, progressShownIn(window));
+      outcome = BackupDatabaseFiles(dir, DatabaseName, DM->ZipBuilder1, window);
     } catch (const std::exception&) {
       showMessage(L("Error in Add; Fatal DLL Exception in Main",
                     "Erreur dans Add; Fatal DLL Exception dans Main"));
@@ -509,11 +517,11 @@ void RestoreDatabaseCommand() {
 
   RestoreOutcome outcome;
   {
-    ProgressWindow window(L("Restoration of " + contents.databaseName,
-                            "Restauration de " + contents.databaseName),
-                          Form1);
+    ArchiveWindow window(L("Restoration of " + contents.databaseName,
+                           "Restauration de " + contents.databaseName),
+                         Form1);
     try {
-      outcome = RestoreArchive(archive, dir, progressShownIn(window));
+      outcome = RestoreArchive(archive, dir, window);
     } catch (const std::exception&) {
       showMessage(L("Error in Extract; Fatal DLL Exception in Main",
                     "Erreur dans Extract; Fatal DLL Exception dans Main"));

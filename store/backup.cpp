@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/long_work.h"
 #include "store/dm.h"
 #include "store/engine.h"
 #include "store/filesets.h"
@@ -50,34 +51,41 @@ constexpr qint64 kSpareBytes = qint64(16) << 20;
 
 constexpr const char* kRestorePrefix = ".restore-";
 
+// Tells the work how far an archive operation stands.
 struct Progress {
-  const ProgressFn& fn;
+  LongWork& work;
   QStringList names;
   std::vector<qint64> sizes;
   qint64 total = 0;
-  // Reports `done` bytes of the whole, naming the file they fall in.
-  void report(qint64 done) const {
-    if (!fn || names.isEmpty()) return;
-    ArchiveProgress p;
-    p.fileCount = int(names.size());
-    p.bytesTotal = total;
-    p.bytesDone = std::min(done, total);
+  int current = -1;  // the file whose phase is shown
+  // `inFile` bytes of file `i` are done, and every file before it.
+  void report(int i, qint64 inFile) {
+    if (i < 0 || i >= int(names.size())) return;
     qint64 start = 0;
-    int i = 0;
-    while (i + 1 < int(sizes.size()) && start + sizes[size_t(i)] <= p.bytesDone) {
-      start += sizes[size_t(i)];
-      ++i;
+    for (int k = 0; k < i; ++k) start += sizes[size_t(k)];
+    inFile = std::clamp<qint64>(inFile, 0, sizes[size_t(i)]);
+    work.count(archive_counter::bytes, start + inFile);
+    if (i != current) {
+      current = i;
+      work.count(archive_counter::files, names.size());
+      work.count(archive_counter::total, total);
+      work.count(archive_counter::file, i + 1);
+      work.phase(names[i], sizes[size_t(i)]);
     }
-    p.fileIndex = i + 1;
-    p.file = names[i];
-    fn(p);
+    work.step(inFile);
   }
 };
 
+// The library gives each entry an equal share of the whole, in order.
 void zipProgress(zip_t*, double fraction, void* state) {
-  const auto* p = static_cast<const Progress*>(state);
-  p->report(qint64(fraction * double(p->total)));
+  auto* p = static_cast<Progress*>(state);
+  if (p->names.isEmpty()) return;
+  const double n = double(p->names.size());
+  const int i = std::clamp(int(fraction * n), 0, int(p->names.size()) - 1);
+  p->report(i, qint64((fraction * n - i) * double(p->sizes[size_t(i)])));
 }
+
+int zipCancelled(zip_t*, void* state) { return static_cast<Progress*>(state)->work.cancelled() ? 1 : 0; }
 
 // The layout whose table a suffix names, or nullptr.
 const TableLayout* layoutOfSuffix(const QString& suffix) {
@@ -202,7 +210,7 @@ struct ZipReader {
 // Writes one entry to `path`, at most `limit` bytes; true when it came out
 // whole (size and checksum as the archive records them).
 bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path, qint64 limit,
-                  const Progress& progress, qint64* done) {
+                  Progress& progress) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, index, 0, &st) < 0) return false;
@@ -216,6 +224,7 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path, qint64 lim
   QByteArray buffer(1 << 16, Qt::Uninitialized);
   qint64 total = 0;
   bool ok = true;
+  progress.report(int(index), 0);
   for (;;) {
     const zip_int64_t n = zip_fread(zf, buffer.data(), zip_uint64_t(buffer.size()));
     if (n < 0) {
@@ -228,8 +237,11 @@ bool extractEntry(zip_t* za, zip_uint64_t index, const QString& path, qint64 lim
       ok = false;
       break;
     }
-    *done += n;
-    progress.report(*done);
+    progress.report(int(index), total);
+    if (progress.work.cancelled()) {
+      ok = false;
+      break;
+    }
   }
   if (zip_fclose(zf) != 0) ok = false;
   if (ok && !out.flush()) ok = false;
@@ -267,14 +279,19 @@ QString BackupArchivePath(const QString& dir, const QString& name) {
   return withSeparator(dir) + name + QStringLiteral(".zip");
 }
 
+int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings) {
+  QuietWork quiet;
+  return addToArchive(archivePath, files, settings, quiet);
+}
+
 int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings,
-                 const ProgressFn& progressFn, int* systemError) {
+                 LongWork& work, int* systemError) {
   if (systemError) *systemError = 0;
   int error = 0;
   zip_t* za =
       zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!za) return 0;
-  Progress progress{progressFn, {}, {}, 0};
+  Progress progress{work, {}, {}, 0};
   int added = 0;
   for (const QString& file : files) {
     const QFileInfo info(file);
@@ -299,10 +316,11 @@ int addToArchive(const QString& archivePath, const QStringList& files, const Zip
     progress.total += info.size();
     ++added;
   }
-  if (progressFn) zip_register_progress_callback_with_state(za, 0.002, zipProgress, nullptr, &progress);
+  zip_register_progress_callback_with_state(za, 0.002, zipProgress, nullptr, &progress);
+  zip_register_cancel_callback_with_state(za, zipCancelled, nullptr, &progress);
   // The files are read here; the library writes a temporary file beside the
   // archive and renames it only when everything went in.
-  if (added == 0 || zip_close(za) < 0) {
+  if (added == 0 || work.cancelled() || zip_close(za) < 0) {
     if (systemError) *systemError = zip_error_code_system(zip_get_error(za));
     zip_discard(za);
     return 0;
@@ -311,7 +329,13 @@ int addToArchive(const QString& archivePath, const QStringList& files, const Zip
 }
 
 BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
-                                  const ZipSettings& settings, const ProgressFn& progress) {
+                                  const ZipSettings& settings) {
+  QuietWork quiet;
+  return BackupDatabaseFiles(dir, name, settings, quiet);
+}
+
+BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
+                                  const ZipSettings& settings, LongWork& work) {
   BackupOutcome out;
   const QString base = withSeparator(dir) + name;
   QStringList files;
@@ -332,18 +356,24 @@ BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
   }
 
   // The previous archive stays until the new one is complete and on disk.
-  FolderWork work(dir);
+  FolderWork inFolder(dir);
   const QString archive = BackupArchivePath(dir, name);
   const QString partial = archive + QStringLiteral(".part");
   QFile::remove(partial);
   int systemError = 0;
-  out.processed = addToArchive(partial, files, settings, progress, &systemError);
+  out.processed = addToArchive(partial, files, settings, work, &systemError);
+  // Past this point the archive is whole: a stop asked for now comes too late.
   if (out.processed == kDatabaseFileCount && syncFile(partial) && replaceFile(partial, archive)) {
     syncFolder(withSeparator(dir));
     out.result = BackupOutcome::Done;
     return out;
   }
   QFile::remove(partial);
+  if (work.cancelled()) {
+    out.result = BackupOutcome::Cancelled;
+    out.processed = 0;
+    return out;
+  }
   const qint64 free = QStorageInfo(dir).bytesAvailable();
   out.result = systemError == ENOSPC || (free >= 0 && free < (qint64(1) << 20))
                    ? BackupOutcome::DiskFull
@@ -428,8 +458,13 @@ ArchiveContents ReadArchiveContents(const QString& archivePath, const QString& t
   return out;
 }
 
+RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir) {
+  QuietWork quiet;
+  return RestoreArchive(archivePath, targetDir, quiet);
+}
+
 RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir,
-                              const ProgressFn& progressFn) {
+                              LongWork& work) {
   RestoreOutcome out;
   const QString dir = withSeparator(targetDir);
   const ArchiveContents contents = ReadArchiveContents(archivePath, dir);
@@ -455,7 +490,7 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
 
   // Unpacked beside the database files first, so that a damaged archive or
   // a refused table leaves the database directory as it was.
-  FolderWork work(dir);
+  FolderWork inFolder(dir);
   QTemporaryDir scratch(dir + QLatin1String(kRestorePrefix) + QStringLiteral("XXXXXX"));
   if (!scratch.isValid()) return out;
   const QString root = withSeparator(scratch.path());
@@ -464,7 +499,7 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
   if (!QDir().mkpath(fresh) || !QDir().mkpath(aside)) return out;
 
   const zip_int64_t count = zip_get_num_entries(reader.za, 0);
-  Progress progress{progressFn, {}, {}, contents.size};
+  Progress progress{work, {}, {}, contents.size};
   QStringList names;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
@@ -474,11 +509,14 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
     progress.sizes.push_back(qint64(st.size));
   }
   progress.names = names;
-  qint64 done = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const QString& name = names[int(i)];
     if (!extractEntry(reader.za, zip_uint64_t(i), fresh + name, progress.sizes[size_t(i)],
-                      progress, &done)) {
+                      progress)) {
+      if (work.cancelled()) {
+        out.cancelled = true;
+        return out;
+      }
       out.problem = ArchiveProblem::Damaged;
       out.entry = name;
       return out;
@@ -493,6 +531,12 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
       out.entry = name;
       return out;
     }
+  }
+
+  // The last moment a stop leaves everything as it was.
+  if (work.cancelled()) {
+    out.cancelled = true;
+    return out;
   }
 
   // The new marker comes in before the tables: held alone, it keeps an open

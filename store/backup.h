@@ -4,27 +4,29 @@
 // that ask the questions and show the messages stand above.
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace vdl {
 
 struct ZipSettings;
+class LongWork;
 
-// Where a long archive operation stands, for a progress display.
-struct ArchiveProgress {
-  QString file;        // bare name of the file being packed or unpacked
-  int fileIndex = 0;   // 1-based
-  int fileCount = 0;
-  qint64 bytesDone = 0;
-  qint64 bytesTotal = 0;
-};
-using ProgressFn = std::function<void(const ArchiveProgress&)>;
+// What an archive operation shows as it goes: a phase for each file it
+// packs or unpacks (the file's bare name; its bytes are the steps), and
+// over the whole archive these counters. A stop asked for before the
+// files are in place changes nothing.
+namespace archive_counter {
+inline constexpr char file[] = "file";    // 1-based number of the file
+inline constexpr char files[] = "files";  // files in the archive
+inline constexpr char bytes[] = "bytes";  // bytes done, of all files
+inline constexpr char total[] = "total";  // bytes of all files
+}  // namespace archive_counter
 
 // The archive of database `name` in `dir`.
 QString BackupArchivePath(const QString& dir, const QString& name);
 
 struct BackupOutcome {
-  enum Result { Done, MissingFile, UnsettledJournal, DiskFull, WriteFailed } result = WriteFailed;
+  enum Result { Done, MissingFile, UnsettledJournal, DiskFull, WriteFailed, Cancelled } result =
+      WriteFailed;
   QString file;       // the file the problem is about
   int processed = 0;  // files that went into the archive
   bool done() const { return result == Done; }
@@ -34,7 +36,9 @@ struct BackupOutcome {
 // archive is written aside, flushed to disk and only then put in place of
 // the previous one, which stays as it was on any failure.
 BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
-                                  const ZipSettings& settings, const ProgressFn& progress = {});
+                                  const ZipSettings& settings, LongWork& work);
+BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
+                                  const ZipSettings& settings);
 
 // Why an archive is not restored.
 enum class ArchiveProblem {
@@ -85,8 +89,9 @@ struct RestoreOutcome {
   QString entry;
   QString databaseName;
   int processed = 0;
-  bool inUse = false;  // another copy has the database open; nothing was changed
-  bool done() const { return !inUse && problem == ArchiveProblem::None; }
+  bool inUse = false;      // another copy has the database open; nothing was changed
+  bool cancelled = false;  // stopped before the swap; nothing was changed
+  bool done() const { return !inUse && !cancelled && problem == ArchiveProblem::None; }
 };
 
 // Restores the database an archive holds into `targetDir`: the files are
@@ -95,15 +100,18 @@ struct RestoreOutcome {
 // of the replaced tables). A kill during the swap is finished at the next
 // start by RecoverInterruptedRestores.
 RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir,
-                              const ProgressFn& progress = {});
+                              LongWork& work);
+RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir);
 
 // Finishes or discards what an interrupted restore or destroy left in `dir`.
 void RecoverInterruptedWork(const QString& dir);
 
 // Writes an archive at `archivePath` holding `files` under their bare names,
 // compressed as `settings` says, and returns how many files went in (0 when
-// the archive could not be written). A file that cannot be read is left out.
+// the archive could not be written or the work was stopped). A file that
+// cannot be read is left out.
 int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings,
-                 const ProgressFn& progress = {}, int* systemError = nullptr);
+                 LongWork& work, int* systemError = nullptr);
+int addToArchive(const QString& archivePath, const QStringList& files, const ZipSettings& settings);
 
 }  // namespace vdl

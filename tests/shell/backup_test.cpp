@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <algorithm>
 #include <tuple>
 
 #include "platform/settings.h"
@@ -20,11 +22,13 @@
 #include "store/session.h"
 #include "tests/support/dialogs.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/recording_work.h"
 
 namespace vdl {
 namespace {
 
 using test::readAll;
+using test::RecordingWork;
 using test::snapshot;
 using test::ScriptedDialogs;
 using test::writeAll;
@@ -202,6 +206,121 @@ class BackupTest : public ::testing::Test {
   bool ownDm = false;
   std::unique_ptr<Table> persons;
 };
+
+// ------------------------------------------------- the work, as it goes
+
+// The bytes of a database's files, as its archive holds them.
+qint64 bytesOf(const QString& dir, const QString& name) {
+  qint64 n = 0;
+  for (const QString& f : namesOf(name)) n += QFileInfo(dir + f).size();
+  return n;
+}
+
+// Packing and unpacking name each file in the archive's order, count it out
+// of fifteen, and only ever add bytes until the whole is done.
+TEST_F(BackupTest, BackupAndRestoreShowEachFileInTurnUpToTheWhole) {
+  const qint64 whole = bytesOf(bases, "Apples");
+  std::vector<qint64> oneToFifteen(15);
+  std::iota(oneToFifteen.begin(), oneToFifteen.end(), 1);
+  const std::pair<const char*, std::function<bool(LongWork&)>> runs[] = {
+      {"backup", [&](LongWork& w) { return BackupDatabaseFiles(bases, "Apples", DM->ZipBuilder1, w).done(); }},
+      {"restore", [&](LongWork& w) { return RestoreArchive(archive(), elsewhere, w).done(); }},
+  };
+  for (const auto& [what, run] : runs) {
+    SCOPED_TRACE(what);
+    RecordingWork work;
+    ASSERT_TRUE(run(work));
+    EXPECT_EQ(work.phases(), namesOf("Apples"));
+    EXPECT_EQ(work.values(archive_counter::file), oneToFifteen);
+    EXPECT_EQ(work.values(archive_counter::files), std::vector<qint64>{15});
+    EXPECT_EQ(work.values(archive_counter::total), std::vector<qint64>{whole});
+    const std::vector<qint64> bytes = work.values(archive_counter::bytes);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(std::is_sorted(bytes.begin(), bytes.end()));
+    EXPECT_EQ(bytes.back(), whole);
+    EXPECT_EQ(work.shown.back().done, work.shown.back().steps);
+  }
+  EXPECT_EQ(databaseFiles(elsewhere, "Apples"), databaseFiles(bases, "Apples"));
+}
+
+// The progress window of the two commands names the file, its number and
+// the megabytes done, in the user's language, and ends full.
+TEST_F(BackupTest, ProgressWindowNamesTheFileAndItsShareInBothLanguages) {
+  const QString mb = QString::number(double(bytesOf(bases, "Apples")) / (1 << 20), 'f', 1);
+  const struct {
+    bool french;
+    QStringList titles;
+    QString first, last;
+  } languages[] = {
+      {false, {"Backup of Apples", "Restoration of Apples"},
+       "Apples.vdl   (file 1 of 15)\n", "Apples_S.px   (file 15 of 15)\n" + mb + " MB of " + mb + " MB"},
+      {true, {"Sauvegarde de Apples", "Restauration de Apples"},
+       "Apples.vdl   (fichier 1 sur 15)\n", "Apples_S.px   (fichier 15 sur 15)\n" + mb + " Mo sur " + mb + " Mo"},
+  };
+  for (const auto& t : languages) {
+    SCOPED_TRACE(t.french ? "French" : "English");
+    QFile::remove(archive());
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    backup(t.french);
+    ASSERT_FALSE(d.state().progressUpdates.empty());
+    EXPECT_TRUE(d.state().progressUpdates.front().first.startsWith(t.first));
+    EXPECT_EQ(d.state().progressUpdates.back(), std::make_pair(t.last, 100));
+    d.state().progressUpdates.clear();
+    persons->close();
+    d.pick(archive()).answer(mbOK).answer(mbOK);
+    restore(t.french);
+    ASSERT_FALSE(d.state().progressUpdates.empty());
+    EXPECT_TRUE(d.state().progressUpdates.front().first.startsWith(t.first));
+    EXPECT_EQ(d.state().progressUpdates.back(), std::make_pair(t.last, 100));
+    EXPECT_EQ(d.state().progressWindows, std::vector<QString>(t.titles.begin(), t.titles.end()));
+    persons->open();
+  }
+}
+
+// A stop asked for part way, where the caller allows one, leaves the
+// previous archive or the database as they were and nothing beside them;
+// where the caller allows none, the work goes on to the end.
+TEST_F(BackupTest, StopPartWayChangesNothingWhereAllowed) {
+  backupOnce();
+  addBreeds(20);
+  const struct {
+    const char* what;
+    bool restore, cancellable;
+  } cases[] = {
+      {"backup stopped", false, true},
+      {"restore stopped", true, true},
+      {"backup that allows no stop", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    persons->close();
+    const auto before = snapshot(root.path());
+    RecordingWork work(c.cancellable);
+    work.cancelAt(1, "Apples_P.db");
+    bool done = false, stopped = false;
+    if (c.restore) {
+      const RestoreOutcome o = RestoreArchive(archive(), bases, work);
+      done = o.done();
+      stopped = o.cancelled;
+    } else {
+      const BackupOutcome o = BackupDatabaseFiles(bases, "Apples", DM->ZipBuilder1, work);
+      done = o.done();
+      stopped = o.result == BackupOutcome::Cancelled;
+    }
+    EXPECT_EQ(stopped, c.cancellable);
+    EXPECT_EQ(done, !c.cancellable);
+    if (c.cancellable) {
+      // Stopped in the file where it was asked, not later.
+      EXPECT_EQ(work.phases().back(), "Apples_P.db");
+      EXPECT_EQ(snapshot(root.path()), before);
+    } else {
+      EXPECT_EQ(work.phases().size(), 15);
+      EXPECT_NE(snapshot(root.path()), before);
+    }
+    persons->open();
+  }
+}
 
 // ------------------------------------------------------------------ backup
 

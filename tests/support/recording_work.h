@@ -32,11 +32,12 @@ class RecordingWork : public LongWork {
     return *this;
   }
 
-  // The phases in the order they began.
+  // The phases in the order they began (a counter set before the first
+  // phase shows under no phase text, which is none).
   QStringList phases() const {
     QStringList out;
     for (const Shown& s : shown)
-      if (out.isEmpty() || out.back() != s.phase) out << s.phase;
+      if (!s.phase.isEmpty() && (out.isEmpty() || out.back() != s.phase)) out << s.phase;
     return out;
   }
   // Every value a counter showed, in order, without repeats in a row.
