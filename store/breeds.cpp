@@ -215,6 +215,57 @@ std::vector<QVariant> storedBreed(Query* q, int id) {
 
 }  // namespace
 
+void InstallBreedStatements(UpdateSQL& u, const QString& personsTable) {
+  QStringList cols;
+  QStringList sets;
+  QStringList params;
+  for (const auto& f : layout(Persons).fields) {
+    const QString name = QLatin1String(f.name);
+    cols << name;
+    sets << name + " = :" + name;
+    params << ":" + name;
+  }
+  // Written only over the row the edit started from: when another copy
+  // changed or deleted it, no row is changed and the edit is told so.
+  QStringList same;
+  for (const auto& f : layout(Persons).fields)
+    same << QStringLiteral("(\"%1\" is :OLD_%1 or coalesce(\"%1\", '') = '' and "
+                           "coalesce(:OLD_%1, '') = '')")
+                .arg(QLatin1String(f.name));
+  u.modifySql() = QStringList{"update " + sqlName(personsTable),
+                              "set " + sets.join(QStringLiteral(", ")),
+                              "where Person_id = :OLD_Person_id",
+                              "and " + same.join(QStringLiteral(" and "))};
+  // A new breed's number is the largest stored plus one, read by the
+  // statement that stores it: two copies never give out one number twice.
+  params[0] = QStringLiteral("coalesce(max(Person_id), 0) + 1");
+  u.insertSql() = QStringList{"insert into " + sqlName(personsTable),
+                              "(" + cols.join(QStringLiteral(", ")) + ")",
+                              "select " + params.join(QStringLiteral(", ")),
+                              "from " + sqlName(personsTable)};
+  u.deleteSql() =
+      QStringList{"delete from " + sqlName(personsTable), "where Person_id = :OLD_Person_id"};
+}
+
+BreedModified ModifyBreed(TDM& dm, const std::vector<QVariant>& values,
+                          const std::vector<QVariant>& base) {
+  // A post that changed nothing (the cursor leaving an edit that typed
+  // nothing in the end) has nothing to write; what another copy did to the
+  // row is still told, as a write would have found it.
+  const auto same = [](const std::vector<QVariant>& a, const std::vector<QVariant>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameStored);
+  };
+  if (same(values, base)) {
+    const int key = dm.Query4->fieldIndex(QStringLiteral("Person_id"));
+    const bool kept = key >= 0 && size_t(key) < base.size() &&
+                      same(storedBreed(dm.Query4, base[size_t(key)].toInt()), base);
+    return kept ? BreedModified::Unchanged : BreedModified::ChangedElsewhere;
+  }
+  return dm.UpdateSQL1->applyValues(UpdateSQL::Modify, values, base) == 0
+             ? BreedModified::ChangedElsewhere
+             : BreedModified::Written;
+}
+
 void BeginBreedEdit(TDM& dm) {
   dm.BreedEditBase = dm.Query4->active() ? currentValues(dm.Query4) : std::vector<QVariant>();
 }

@@ -70,6 +70,26 @@ struct Pedigree {
 Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
                     const std::function<void()>& beforeLookup = {});
 
+// Installs in `u` the modify, insert and delete statements of the breeds
+// table `personsTable`, through which the breed query's cached changes
+// reach it.
+void InstallBreedStatements(UpdateSQL& u, const QString& personsTable);
+
+// What ModifyBreed did.
+enum class BreedModified {
+  Written,
+  Unchanged,         // the values are those stored: nothing was written
+  ChangedElsewhere,  // the stored row no longer holds `base`: nothing was written
+};
+
+// Writes a breed's `values` (the breed query's columns) through the modify
+// statement over the row stored as `base` (the values its edit started
+// from, by whose Person_id it is found), only if the stored row still
+// holds `base`. Values that are `base` write nothing, and are only checked
+// against the stored row.
+BreedModified ModifyBreed(TDM& dm, const std::vector<QVariant>& values,
+                          const std::vector<QVariant>& base);
+
 // Adds a breed to the breed query and posts it at once; the write that
 // stores it gives it the largest stored identifier plus one, and
 // MaxPersonId follows. Returns its id, or 0 when the table refused it

@@ -1,5 +1,6 @@
 #include "store/dm.h"
 
+#include "store/breeds.h"
 #include "store/notifier.h"
 #include "store/session.h"
 
@@ -138,35 +139,7 @@ void TDM::readHighestIds() {
 }
 
 void TDM::installUpdateStatements(const QString& personsTable) {
-  QStringList cols;
-  QStringList sets;
-  QStringList params;
-  for (const auto& f : layout(Persons).fields) {
-    const QString name = QLatin1String(f.name);
-    cols << name;
-    sets << name + " = :" + name;
-    params << ":" + name;
-  }
-  // Written only over the row the edit started from: when another copy
-  // changed or deleted it, no row is changed and the edit is told so.
-  QStringList same;
-  for (const auto& f : layout(Persons).fields)
-    same << QStringLiteral("(\"%1\" is :OLD_%1 or coalesce(\"%1\", '') = '' and "
-                           "coalesce(:OLD_%1, '') = '')")
-                .arg(QLatin1String(f.name));
-  UpdateSQL1->modifySql() = QStringList{"update " + sqlName(personsTable),
-                                         "set " + sets.join(QStringLiteral(", ")),
-                                         "where Person_id = :OLD_Person_id",
-                                         "and " + same.join(QStringLiteral(" and "))};
-  // A new breed's number is the largest stored plus one, read by the
-  // statement that stores it: two copies never give out one number twice.
-  params[0] = QStringLiteral("coalesce(max(Person_id), 0) + 1");
-  UpdateSQL1->insertSql() = QStringList{"insert into " + sqlName(personsTable),
-                                         "(" + cols.join(QStringLiteral(", ")) + ")",
-                                         "select " + params.join(QStringLiteral(", ")),
-                                         "from " + sqlName(personsTable)};
-  UpdateSQL1->deleteSql() =
-      QStringList{"delete from " + sqlName(personsTable), "where Person_id = :OLD_Person_id"};
+  InstallBreedStatements(*UpdateSQL1, personsTable);
 }
 
 void TDM::Query4AfterPost(DataSet&) {
@@ -179,9 +152,15 @@ void TDM::Query4AfterPost(DataSet&) {
                        size_t(key) < Query4->lastPosted().size() &&
                        BreedEditBase[size_t(key)].toInt() == Query4->lastPosted()[size_t(key)].toInt();
     const std::vector<QVariant>& base = based ? BreedEditBase : Query4->lastPostedOld();
-    if (UpdateSQL1->applyValues(UpdateSQL::Modify, Query4->lastPosted(), base) == 0)
-      throw EditConflict(QStringLiteral("The breed was changed or deleted by another copy"));
-    if (based) BreedEditBase = Query4->lastPosted();
+    switch (ModifyBreed(*this, Query4->lastPosted(), base)) {
+      case BreedModified::ChangedElsewhere:
+        throw EditConflict(QStringLiteral("The breed was changed or deleted by another copy"));
+      case BreedModified::Written:
+        if (based) BreedEditBase = Query4->lastPosted();
+        break;
+      case BreedModified::Unchanged:
+        break;
+    }
   }
   Query4->commitUpdates();
 }

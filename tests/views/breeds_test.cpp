@@ -252,6 +252,79 @@ TEST_F(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
   EXPECT_EQ(stored(1), "Gala|P|1|0|0") << "sex kept";
 }
 
+// The statements the engine runs that begin with UPDATE, counted by the
+// engine's own trace while it lives.
+class UpdateCounter {
+ public:
+  UpdateCounter() {
+    sqlite3_trace_v2(Engine::instance().db(), SQLITE_TRACE_STMT, &UpdateCounter::seen, this);
+  }
+  ~UpdateCounter() { sqlite3_trace_v2(Engine::instance().db(), 0, nullptr, nullptr); }
+  int updates = 0;
+
+ private:
+  static int seen(unsigned, void* self, void*, void* sql) {
+    if (QString::fromUtf8(static_cast<const char*>(sql)).trimmed().startsWith("update",
+                                                                             Qt::CaseInsensitive))
+      ++static_cast<UpdateCounter*>(self)->updates;
+    return 0;
+  }
+};
+
+// The editing window is modeless: while it is open, the list's cursor may
+// leave the breed, which posts it. Only a field that now holds another
+// value makes that post write the breed.
+TEST_F(Breeds, LeavingAnEditedBreedWritesItOnlyWhenAFieldChanged) {
+  struct Case {
+    const char* what;
+    std::function<void()> edit;
+    int updates;
+    QString given;  // stored afterwards
+    QString pollen;
+  };
+  const Case cases[] = {
+      {"a letter typed and erased",
+       [this] {
+         QTest::keyClick(Form3->DBEdit1, Qt::Key_End);
+         keys(Form3->DBEdit1, "x");
+         QTest::keyClick(Form3->DBEdit1, Qt::Key_Backspace);
+       },
+       0, "Gala", "3"},
+      {"the same pollen parent chosen again",
+       [this] { choose(Form3->ComboBox3, BreedReferenceText("Cox", "ORANGE", 3)); }, 0,
+       "Gala", "3"},
+      {"a letter typed",
+       [this] {
+         QTest::keyClick(Form3->DBEdit1, Qt::Key_End);
+         keys(Form3->DBEdit1, "x");
+       },
+       1, "Galax", "3"},
+      {"another pollen parent chosen",
+       [this] { choose(Form3->ComboBox3, BreedReferenceText("Fuji", "NAGA", 2)); }, 1,
+       "Gala", "2"},
+  };
+  openBreeds({{1, "Gala", "ROYAL", "P", 0, 3}, {2, "Fuji", "NAGA", "S"}, {3, "Cox", "ORANGE", "H"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("update Orchard_P set Given = 'Gala', Father_id = 3 where Person_id = 1");
+    DM->Query4->cancelUpdates();  // the list as stored
+    select(1);
+    press(page()->BitBtn2);  // Modify
+    c.edit();
+    ASSERT_EQ(DM->Query4->state(), DataSetState::Edit) << "the edit is under way";
+    UpdateCounter counter;
+    // Fuji, the first row in designator order, is clicked in the list.
+    const QRect cell = page()->DBGrid7->visualRect(page()->DBGrid7->model()->index(0, 1));
+    QTest::mouseClick(page()->DBGrid7->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 2) << "the cursor moved";
+    EXPECT_EQ(DM->Query4->state(), DataSetState::Browse);
+    EXPECT_EQ(counter.updates, c.updates);
+    EXPECT_EQ(storedField(1, "Given"), c.given);
+    EXPECT_EQ(storedField(1, "Father_id"), c.pollen);
+    press(Form3->BitBtn2);  // Cancel
+  }
+}
+
 TEST_F(Breeds, ParentListsOfferEveryOtherBreedAndTheUnknownItem) {
   openBreeds({{1, "Gala", "ROYAL", "S"},
               {2, "Fuji", "NAGA", "P"},
