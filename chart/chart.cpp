@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/printer.h"
+#include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/dm.h"
 #include "store/session.h"
@@ -176,12 +177,6 @@ class ChartPainter {
   int scroll_;
   int ascent_;
 };
-
-QString asciiUpper(QString s) {
-  for (QChar& c : s)
-    if (c >= 'a' && c <= 'z') c = QChar(c.unicode() - 'a' + 'A');
-  return s;
-}
 
 }  // namespace
 

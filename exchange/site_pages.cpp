@@ -4,6 +4,8 @@
 #include <QSet>
 #include <array>
 
+#include "platform/text_case.h"
+
 namespace vdl {
 
 namespace {
@@ -102,13 +104,6 @@ int cp1252Byte(char32_t c) {
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] && kCp1252High[i] == c) return 0x80 + i;
   return -1;
-}
-
-// Upper case of the ASCII letters only, as every text the program shows.
-QString asciiUpper(QString s) {
-  for (QChar& c : s)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-  return s;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/controls.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QScreen>
 #include <QIcon>
 #include <QLabel>
@@ -78,5 +80,15 @@ namespace vdl {
 
 WaitCursor::WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 WaitCursor::~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+
+PictureRead readPicture(const QString& file, QImage* image) {
+  const QString ext = file.right(3);  // JPG is not shown
+  if (file.isEmpty() || !QFileInfo::exists(file) || (ext != "jpg" && ext != "bmp"))
+    return PictureRead::NotShown;
+  QImageReader reader(file, ext == "jpg" ? "jpeg" : "bmp");
+  reader.setAutoTransform(true);
+  *image = reader.read();
+  return image->isNull() ? PictureRead::Unreadable : PictureRead::Read;
+}
 
 }  // namespace vdl

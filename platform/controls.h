@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QString>
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -25,6 +26,11 @@ QColor rgb(int r, int g, int b);
 QColor buttonFace();
 // Centres a window, frame included, on the primary screen's work area.
 void centreOnScreen(QWidget* window);
+
+// The picture of a breed or a link as the pages preview it: only an existing
+// file whose name ends in exactly "jpg" or "bmp" is shown.
+enum class PictureRead { NotShown, Unreadable, Read };
+PictureRead readPicture(const QString& file, QImage* image);
 
 // The hourglass while an object of this class lives.
 class WaitCursor {

@@ -3,8 +3,10 @@
 #include "platform/controls.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
+#include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/dm.h"
+#include "store/multimedia.h"
 #include "store/session.h"
 #include "views/fs6.h"
 
@@ -47,20 +49,6 @@ class Flow {
   Printer& p_;
   int offset_ = 0;
 };
-
-QString asciiLower(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + 32);
-  return out;
-}
-
-QString asciiUpper(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
-  return out;
-}
 
 struct SheetRow {
   const char* field;
@@ -219,8 +207,7 @@ void DrawBreedSheet(Printer& printer, TDM& dm) {
   flow.thickLine(u);
 
   // Multimedia links of the breed.
-  OpenLookup(dm.Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
-             "where Person_ID=:param1", CurrentPersonId);
+  OpenLinksOfBreed(dm, CurrentPersonId);
   flow.text(50, u + 60, QStringLiteral("MULTIMEDIA"));
   flow.text(350, u + 60, tr("FILE NAME", "FICHIER"));
   flow.text(1100, u + 60, tr("TITLE", "TITRE"));

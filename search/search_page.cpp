@@ -167,7 +167,6 @@ const TextTable& seekTexts() {
 
 SeekPage::SeekPage(QWidget* parent) : QWidget(parent) {
   setObjectName("_seek");
-  SeekView = this;
 
   Label72 = makeLabel(this, "Label72", "No database opened", 8, 7, 190, 17);
   Label72->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -253,10 +252,6 @@ void SeekPage::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   // The hits fill the page below the boxes.
   DBGrid1->resize(DBGrid1->width(), std::max(120, height() - DBGrid1->y() - 4));
-}
-
-SeekPage::~SeekPage() {
-  if (SeekView == this) SeekView = nullptr;
 }
 
 void SeekPage::applyLanguage() {

@@ -23,7 +23,6 @@ class SeekPage : public QWidget {
   Q_OBJECT
  public:
   explicit SeekPage(QWidget* parent = nullptr);
-  ~SeekPage() override;
 
   std::array<QLineEdit*, kSearchArguments> Edit_;  // Edit_1 … Edit_22 at 0 … 21
   std::array<QLabel*, kSearchArguments> echo_;     // Label50 … Label71
@@ -65,7 +64,5 @@ class SeekPage : public QWidget {
   SearchCondition last_;
   std::map<int, int> widths_;  // by column, while shrunk
 };
-
-inline SeekPage* SeekView = nullptr;
 
 }  // namespace vdl

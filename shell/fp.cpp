@@ -46,10 +46,12 @@ const TextTable& form1Texts() {
   static const TextTable table = {
       {"_pedigree", TextRole::Caption, "PEDIGREE", "PEDIGREE"},
       {"_persons", TextRole::Caption, "BREEDS", "PERSONNES"},
+      {"_events", TextRole::Caption, "EVENTS", "EVENTS"},  // never shown
       {"_multimedia", TextRole::Caption, "MULTIMEDIA", "MULTIMEDIA"},
       {"_seek", TextRole::Caption, "<SEEK>", "<RECHERCHE>"},
       {"_families", TextRole::Caption, "Families", "Familles"},
       {"_sources", TextRole::Caption, "Sources", "Sources"},
+      {"_repositories", TextRole::Caption, "Repositories", "Repositories"},  // never shown
       {"ToolButton2", TextRole::Hint, "Open an existing database", "Ouvrir une base de données existante"},
       {"ToolButton3", TextRole::Hint, "Export as a Excel file", "Exporter comme fichier Excel"},
       {"ToolButton4", TextRole::Hint, "Import from a Excel file", "Importer un fichier Excel"},
@@ -146,9 +148,7 @@ TForm1::TForm1() {
   _sources = sourcesPage;
   PageControl1->addTab(_sources, QString());
   _repositories = addPage("_repositories");
-  const char* captions[] = {"PEDIGREE", "BREEDS", "EVENTS", "MULTIMEDIA",
-                            "<SEEK>",   "Families", "Sources", "Repositories"};
-  for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabText(i, captions[i]);
+  applyTexts(this, form1Texts());
 
   Label15 = pedigreePage->Label15;
   ProgressBar1 = pedigreePage->ProgressBar1;
@@ -298,14 +298,11 @@ void TForm1::showEvent(QShowEvent* e) {
 
 void TForm1::FormShow() {
   if (DM) {
-    QToolButton* buttons[] = {ToolButton2,  ToolButton20, ToolButton6,  ToolButton12, ToolButton9,
-                              ToolButton1,  ToolButton5,  ToolButton4,  ToolButton3,  ToolButton14,
-                              ToolButton13, ToolButton16, ToolButton7,  ToolButton17, ToolButton15,
-                              ToolButton8,  ToolButton11, ToolButton10};
-    for (int i = 0; i < int(std::size(buttons)) && i < DM->ImageList1.size(); ++i)
-      buttons[i]->setIcon(DM->ImageList1[i]);
-    for (int i = 0; i < PageControl1->count() && i < DM->ImageList2.size(); ++i)
-      PageControl1->setTabIcon(i, DM->ImageList2[i]);
+    for (QAction* a : ToolBar1->actions())
+      if (auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(a)))
+        b->setIcon(DM->ImageList1.value(b->objectName()));
+    for (int i = 0; i < PageControl1->count(); ++i)
+      PageControl1->setTabIcon(i, DM->ImageList2.value(PageControl1->widget(i)->objectName()));
   }
   ApplyLanguage();
   LocateOptions = true;

@@ -60,10 +60,6 @@ bool Field::isNull() const {
 
 QString Field::asString() const { return displayText(value()); }
 int Field::asInteger() const { return toInteger32(value()); }
-double Field::asFloat() const {
-  const QVariant v = value();
-  return v.isNull() ? 0.0 : v.toDouble();
-}
 
 void Field::setValue(const QVariant& v) { ds_->setCurrentValue(index_, v); }
 
@@ -159,8 +155,6 @@ void DataSet::closeCursor() {
   writeTable_.clear();
   insertPending_ = false;
 }
-
-void DataSet::invalidateCache() const { cache_.clear(); }
 
 int DataSet::recordCount() const {
   if (!active()) return 0;

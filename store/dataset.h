@@ -36,7 +36,6 @@ class Field {
   bool isNull() const;
   QString asString() const;
   int asInteger() const;  // 0 when empty or not a number
-  double asFloat() const;
   void setValue(const QVariant& v);
   void setAsString(const QString& s);
   void setAsInteger(int v);
@@ -162,7 +161,6 @@ class DataSet : public QObject {
   void prefetch(int row) const;
   void loadCurrent();
   void setFieldsFromStatement(const Statement& st, int count, const QString& tableAlias);
-  void invalidateCache() const;
   void setState(DataSetState s);
   void requery(qint64 keepKey);
   void holdAliases(std::vector<QString> aliases);

@@ -1,5 +1,8 @@
 #include "store/dm.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "store/breeds.h"
 #include "store/notifier.h"
 #include "store/session.h"
@@ -59,15 +62,13 @@ TDM::TDM() {
   OpenDialog4.filter = "Excel files|*.xls";
   OpenDialog5.filter = "*.zip|*.zip";
 
-  for (const char* name :
-       {"ToolButton2", "ToolButton20", "ToolButton6", "ToolButton12", "ToolButton9",
-        "ToolButton1", "ToolButton5", "ToolButton4", "ToolButton3", "ToolButton14",
-        "ToolButton13", "ToolButton16", "ToolButton7", "ToolButton17", "ToolButton15",
-        "ToolButton8", "ToolButton11", "ToolButton10"})
-    ImageList1 << QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-  for (const char* name : {"tab_pedigree", "tab_persons", "tab_events", "tab_multimedia",
-                           "tab_seek", "tab_families", "tab_sources", "tab_repositories"})
-    ImageList2 << QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+  // ToolButton<n>.svg goes on the button of that name, tab_<page>.svg on
+  // the tab of page _<page>.
+  const QDir icons(QStringLiteral(":/icons"));
+  for (const QFileInfo& f : icons.entryInfoList({QStringLiteral("ToolButton*.svg")}))
+    ImageList1.insert(f.completeBaseName(), QIcon(f.filePath()));
+  for (const QFileInfo& f : icons.entryInfoList({QStringLiteral("tab_*.svg")}))
+    ImageList2.insert(QLatin1Char('_') + f.completeBaseName().mid(4), QIcon(f.filePath()));
 
   Query4->afterPost = [this](DataSet& ds) { Query4AfterPost(ds); };
   Table4->afterInsert = [this](DataSet& ds) { Table4AfterInsert(ds); };
@@ -135,7 +136,6 @@ void TDM::readHighestIds() {
   MaxPersonId = highest(Query1, "Person_id", PersonsTableName);
   MaxFamilyId = highest(Query8, "Family_id", FamiliesTableName);
   MaxSourceId = highest(Query7, "Source_id", SourcesTableName);
-  MaxRepositoryId = highest(Query10, "Repository_id", RepositoriesTableName);
 }
 
 void TDM::installUpdateStatements(const QString& personsTable) {

@@ -3,6 +3,7 @@
 // object and file dialog of the program.
 #include <QIcon>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 
@@ -33,8 +34,10 @@ class TDM : public QObject {
   UpdateSQL* UpdateSQL1;
 
   OpenDialog OpenDialog2, OpenDialog3, OpenPictureDialog1, OpenDialog4, OpenDialog5;
-  QList<QIcon> ImageList1;  // toolbar buttons
-  QList<QIcon> ImageList2;  // page tabs
+  // The pictures by the name of what shows them: the toolbar's buttons and
+  // the page tabs, so that their order is the main window's alone.
+  QMap<QString, QIcon> ImageList1;  // toolbar buttons
+  QMap<QString, QIcon> ImageList2;  // page tabs
   ZipSettings ZipBuilder1;
 
   Table* table(int i) const;   // 1..6

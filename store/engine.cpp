@@ -360,8 +360,6 @@ void Engine::dropKept() {
   kept_.clear();
 }
 
-QString Engine::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
-
 void Engine::exec(const QString& sql) {
   const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throwEngineFailure(db_, rc);

@@ -170,7 +170,6 @@ class Engine {
       throw;
     }
   }
-  QString lastError() const;
   // Ends the transaction that a failure left open. SQLite itself ends one
   // on some failures (a full disk): rolling back again would only replace
   // the true cause by "no transaction is active".

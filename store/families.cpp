@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/engine.h"
 #include "store/session.h"
@@ -67,64 +68,21 @@ std::vector<int> DuplicateFamilyNumbers(TDM& dm, int most) {
 
 namespace {
 
-// Only the ASCII letters change case, as everywhere the program shows names.
-QString asciiUpper(const QString& s) {
-  QString out = s;
-  for (QChar& c : out)
-    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
-  return out;
-}
-
 const QString kBlank = QStringLiteral("   ");
 
 QString parentText(const QString& given, const QString& surname) {
   return given + kBlank + asciiUpper(surname);
 }
 
-// The parents of a whole list of families through one prepared lookup: a
-// query opened per parent costs many times more.
-class ParentNames {
- public:
-  explicit ParentNames(const QString& dir)
-      : eng_(Engine::instance()),
-        resolved_(eng_.resolve("select Given, Surname from " + sqlName(PersonsTableName) +
-                                   QStringLiteral(" where Person_id = :id"),
-                               dir)) {
-    try {
-      st_ = std::make_unique<Statement>(eng_.db(), resolved_.sql);
-    } catch (...) {
-      eng_.release(resolved_.aliases);
-      throw;
-    }
-  }
-  ~ParentNames() {
-    st_.reset();
-    eng_.release(resolved_.aliases);
-  }
-  ParentNames(const ParentNames&) = delete;
-  ParentNames& operator=(const ParentNames&) = delete;
-
-  QString operator()(int personId) {
-    st_->reset();
-    st_->bind(QStringLiteral("id"), personId);
-    const QString text =
-        st_->step() ? parentText(st_->column(0).toString(), st_->column(1).toString()) : kBlank;
-    st_->reset();
-    return text;
-  }
-
- private:
-  Engine& eng_;
-  Engine::Resolved resolved_;
-  std::unique_ptr<Statement> st_;
-};
+// A parent as the family lists name it.
+QString parentText(const BreedSummary& b) {
+  return b.found ? parentText(b.given, b.surname) : kBlank;
+}
 
 }  // namespace
 
 QString FamilyParentText(TDM& dm, int personId) {
-  const BreedSummary b = ReadBreed(dm, personId);
-  if (!b.found) return kBlank;
-  return parentText(b.given, b.surname);
+  return parentText(ReadBreed(dm, personId));
 }
 
 int OpenMarriagesOfPair(TDM& dm, int pollenId, int seedId) {
@@ -222,7 +180,10 @@ int ListFamilies(TDM& dm, const std::function<void(int, int, const FamilyListRow
   q.prepare();
   q.open();
   const int n = q.recordCount();
-  ParentNames parentOf(q.databaseName());
+  // One prepared lookup for all the parents: a query per parent costs many
+  // times more.
+  BreedReader read(dm);
+  auto parentOf = [&read](int id) { return parentText(read(id)); };
   q.first();
   for (int i = 1; i <= n; ++i) {
     FamilyListRow r;

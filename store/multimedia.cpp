@@ -1,9 +1,17 @@
 #include "store/multimedia.h"
 
+#include "store/breeds.h"
+#include "store/session.h"
+
 namespace vdl {
 
 QString MultimediaFilter(int personId) {
   return QStringLiteral("Person_id='%1'").arg(personId);
+}
+
+void OpenLinksOfBreed(TDM& dm, int personId) {
+  OpenLookup(dm.Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
+             "where Person_ID=:param1", personId);
 }
 
 void FilterLinksOf(TDM& dm, int personId) {

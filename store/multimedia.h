@@ -10,6 +10,10 @@ namespace vdl {
 // The per-breed filter of the links table: Person_id='<id>'.
 QString MultimediaFilter(int personId);
 
+// Opens dm.Query6 on the links of breed `personId` (Form, File_name, Title,
+// Note), as the picture's window and the breed sheet list them.
+void OpenLinksOfBreed(TDM& dm, int personId);
+
 // Lists only the links of breed `personId` in dm.Table4 (the per-breed
 // filter switched on), reading the table again only when the filter changes.
 void FilterLinksOf(TDM& dm, int personId);

@@ -3,6 +3,8 @@
 // or closed and read everywhere.
 #include <QString>
 
+#include "store/schema.h"
+
 namespace vdl {
 
 inline bool DatabaseIsOpen = false;
@@ -11,17 +13,17 @@ inline QString DatabaseName;
 inline QString DatabaseTitle;
 inline QString PersonsTableName, FamiliesTableName, EventsTableName, MultimediaTableName,
     SourcesTableName, RepositoriesTableName;
-inline int MaxPersonId = 0, MaxFamilyId = 0, MaxSourceId = 0, MaxRepositoryId = 0;
+inline int MaxPersonId = 0, MaxFamilyId = 0, MaxSourceId = 0;
 
 // The database name and the six table names made from it.
 inline void SetDatabaseNames(const QString& name) {
   DatabaseName = name;
-  PersonsTableName = name + "_P";
-  FamiliesTableName = name + "_F";
-  EventsTableName = name + "_E";
-  MultimediaTableName = name + "_M";
-  SourcesTableName = name + "_S";
-  RepositoriesTableName = name + "_R";
+  PersonsTableName = name + layout(Persons).suffix;
+  FamiliesTableName = name + layout(Families).suffix;
+  EventsTableName = name + layout(Events).suffix;
+  MultimediaTableName = name + layout(Multimedia).suffix;
+  SourcesTableName = name + layout(Sources).suffix;
+  RepositoriesTableName = name + layout(Repositories).suffix;
 }
 
 // What the last post of the breed query was for: 1 modification, 2 creation,

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
+#include "dbcontrols/dbcontrols.h"
 #include "platform/settings.h"
+#include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/dm.h"
 #include "store/schema.h"
@@ -16,11 +18,9 @@ QString BreedReferenceText(const QString& given, const QString& surname, int per
   static const QLatin1String kMiddle("   "), kIdStart("       (Breed id = ");
   QString out;
   out.reserve(given.size() + surname.size() + 36);
-  for (QChar c : given)
-    out += c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + ('a' - 'A')) : c;
+  out += asciiLower(given);
   out += kMiddle;
-  for (QChar c : surname)
-    out += c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - ('a' - 'A')) : c;
+  out += asciiUpper(surname);
   out += kIdStart;
   out += QString::number(personId);
   out += QLatin1Char(')');
@@ -53,6 +53,15 @@ const std::array<const char*, 22>& BreedWindowLabelFields() {
       "Afn",         "Ssn",         "Reference",   "Change_date", "Description", "Residence",
       "Resid_date",  "Resid_place", "Source",      "Note"};
   return fields;
+}
+
+void bindBreedWindowBoxes(const std::array<FieldBound*, 22>& labelled,
+                          const std::array<FieldBound*, 4>& ids) {
+  const auto& fields = BreedWindowLabelFields();
+  for (size_t i = 0; i < fields.size(); ++i)
+    labelled[i]->bind(DM->DataSource4, QLatin1String(fields[i]));
+  const char* const idFields[] = {"Person_id", "Famc", "Father_id", "Mother_id"};
+  for (size_t i = 0; i < ids.size(); ++i) ids[i]->bind(DM->DataSource4, QLatin1String(idFields[i]));
 }
 
 void addBreedWindowFieldLabels(TextTable& t) {

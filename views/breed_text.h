@@ -8,6 +8,8 @@
 
 namespace vdl {
 
+class FieldBound;
+
 // Lower-case breed name + three spaces + upper-case designator (ASCII
 // letters only change case) +
 // "       (Breed id = " + id + ")".
@@ -26,6 +28,11 @@ QString BreedReferenceTextOf(int personId);
 // The fields named by the captions Label1 to Label22 that the breed editing
 // and details windows share.
 const std::array<const char*, 22>& BreedWindowLabelFields();
+// Binds the boxes of a breed window to the selected breed: `labelled` are
+// the boxes of Label1 to Label22, `ids` those of the breed, its family and
+// its pollen and seed parents.
+void bindBreedWindowBoxes(const std::array<FieldBound*, 22>& labelled,
+                          const std::array<FieldBound*, 4>& ids);
 // Rows of a text table for those captions, Label1 first.
 void addBreedWindowFieldLabels(TextTable& t);
 

@@ -164,11 +164,6 @@ FamiliesPage::FamiliesPage(QWidget* parent) : QWidget(parent) {
     if (isVisible()) guarded([this] { FamilyDetails(); })();
   });
   applyLanguage();
-  FamiliesView = this;
-}
-
-FamiliesPage::~FamiliesPage() {
-  if (FamiliesView == this) FamiliesView = nullptr;
 }
 
 void FamiliesPage::bindData() {

@@ -19,7 +19,6 @@ class FamiliesPage : public QWidget {
   Q_OBJECT
  public:
   explicit FamiliesPage(QWidget* parent = nullptr);
-  ~FamiliesPage() override;
 
   DBGrid* DBGrid2;  // the families
   QLabel* Label96;
@@ -58,7 +57,5 @@ class FamiliesPage : public QWidget {
  private:
   void showCounters(bool on);
 };
-
-inline FamiliesPage* FamiliesView = nullptr;
 
 }  // namespace vdl

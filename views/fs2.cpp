@@ -344,19 +344,14 @@ TForm3::TForm3() : QWidget(nullptr) {
 }
 
 void TForm3::bindData() {
-  const std::pair<DBEdit*, const char*> bound[] = {
-      {DBEdit1, "Given"},        {DBEdit2, "Surname"},      {DBEdit3, "Prefix"},
-      {DBEdit4, "Suffix"},       {DBEdit5, "Nickname"},     {DBEdit7, "Birth_date"},
-      {DBEdit8, "Birth_place"},  {DBEdit9, "Death_date"},   {DBEdit10, "Death_place"},
-      {DBEdit11, "Burial_date"}, {DBEdit12, "Burial_place"}, {DBEdit13, "Afn"},
-      {DBEdit14, "Ssn"},         {DBEdit15, "Reference"},   {DBEdit16, "Change_date"},
-      {DBEdit17, "Description"}, {DBEdit18, "Residence"},   {DBEdit19, "Resid_date"},
-      {DBEdit20, "Resid_place"}, {DBEdit21, "Source"},      {DBEdit22, "Person_id"},
-      {DBEdit23, "Famc"},        {DBEdit24, "Father_id"},   {DBEdit25, "Mother_id"},
-      {DBEdit6, "Title_objet"},  {DBEdit26, "Form_objet"}};
-  for (const auto& [edit, field] : bound) edit->bind(DM->DataSource4, field);
-  DBComboBox1->bind(DM->DataSource4, "Sex");
-  DBMemo1->bind(DM->DataSource4, "Note");
+  // The sex is chosen from a list; DBEdit6 holds the picture's title.
+  bindBreedWindowBoxes({DBEdit1,  DBEdit2,  DBEdit3,  DBEdit4,  DBEdit5,  DBComboBox1,
+                        DBEdit7,  DBEdit8,  DBEdit9,  DBEdit10, DBEdit11, DBEdit12,
+                        DBEdit13, DBEdit14, DBEdit15, DBEdit16, DBEdit17, DBEdit18,
+                        DBEdit19, DBEdit20, DBEdit21, DBMemo1},
+                       {DBEdit22, DBEdit23, DBEdit24, DBEdit25});
+  DBEdit6->bind(DM->DataSource4, "Title_objet");
+  DBEdit26->bind(DM->DataSource4, "Form_objet");
 }
 
 void TForm3::applyLanguage() {

@@ -185,19 +185,11 @@ TForm4::TForm4() : QWidget(nullptr) {
 }
 
 void TForm4::bindData() {
-  const std::pair<DBText*, const char*> texts[] = {
-      {DBText1, "Given"},        {DBText2, "Surname"},      {DBText3, "Prefix"},
-      {DBText4, "Suffix"},       {DBText5, "Nickname"},     {DBText6, "Sex"},
-      {DBText7, "Birth_date"},   {DBText8, "Birth_place"},  {DBText9, "Death_date"},
-      {DBText10, "Death_place"}, {DBText11, "Burial_date"}, {DBText12, "Burial_place"},
-      {DBText13, "Afn"},         {DBText14, "Ssn"},         {DBText15, "Reference"},
-      {DBText16, "Change_date"}, {DBText17, "Description"}, {DBText18, "Residence"},
-      {DBText19, "Resid_date"},  {DBText20, "Resid_place"}, {DBText21, "Source"}};
-  for (const auto& [text, field] : texts) text->bind(DM->DataSource4, field);
-  const std::pair<DBEdit*, const char*> ids[] = {
-      {DBEdit22, "Person_id"}, {DBEdit23, "Famc"}, {DBEdit24, "Father_id"}, {DBEdit25, "Mother_id"}};
-  for (const auto& [edit, field] : ids) edit->bind(DM->DataSource4, field);
-  DBMemo1->bind(DM->DataSource4, "Note");
+  bindBreedWindowBoxes({DBText1,  DBText2,  DBText3,  DBText4,  DBText5,  DBText6,
+                        DBText7,  DBText8,  DBText9,  DBText10, DBText11, DBText12,
+                        DBText13, DBText14, DBText15, DBText16, DBText17, DBText18,
+                        DBText19, DBText20, DBText21, DBMemo1},
+                       {DBEdit22, DBEdit23, DBEdit24, DBEdit25});
   DBGrid1->setDataSource(DM->DataSource9);
 }
 

@@ -1,8 +1,7 @@
 #include "views/multimedia_page.h"
 
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QImageReader>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -253,11 +252,6 @@ MultimediaPage::MultimediaPage(QWidget* parent) : QWidget(parent) {
   // Disabled until a database is opened.
   setEditButtonsEnabled(false);
   applyLanguage();
-  MultimediaView = this;
-}
-
-MultimediaPage::~MultimediaPage() {
-  if (MultimediaView == this) MultimediaView = nullptr;
 }
 
 void MultimediaPage::bindData() {
@@ -385,25 +379,15 @@ void MultimediaPage::CurrentLinkChanged() {
 void MultimediaPage::previewPicture() {
   const QString file = linksReady() ? currentLinkFile() : QString();
   previewedFile_ = file;
-  const QString ext = file.right(3);  // exactly "jpg" or "bmp": JPG is not shown
-  auto empty = [this] {
-    Image4->clear();
-    shownPicture_.clear();
-  };
-  if (file.isEmpty() || !QFileInfo::exists(file) || (ext != "jpg" && ext != "bmp")) {
-    empty();
-    Image4->setToolTip(file);
-    return;
-  }
-  QImageReader reader(file, ext == "jpg" ? "jpeg" : "bmp");
-  reader.setAutoTransform(true);
-  const QImage img = reader.read();
+  QImage img;
+  const PictureRead read = readPicture(file, &img);
   Image4->setToolTip(file);
-  if (img.isNull()) {
+  if (read != PictureRead::Read) {
     // Once per change of link: an unreadable file must not keep beeping,
     // nor leave another link's picture beside this link's name.
-    beep();
-    empty();
+    if (read == PictureRead::Unreadable) beep();
+    Image4->clear();
+    shownPicture_.clear();
     return;
   }
   Image4->setPixmap(QPixmap::fromImage(img).scaled(Image4->size() - QSize(4, 4),

@@ -43,7 +43,6 @@ class MultimediaPage : public QWidget {
   Q_OBJECT
  public:
   explicit MultimediaPage(QWidget* parent = nullptr);
-  ~MultimediaPage() override;
 
   QLabel* Label76;  // the breed of the list, in per-breed mode
   RadioGroup* RadioGroup2;
@@ -93,7 +92,5 @@ class MultimediaPage : public QWidget {
   QString shownPicture_;
   QString previewedFile_;  // File_name last previewed, to notice a change
 };
-
-inline MultimediaPage* MultimediaView = nullptr;
 
 }  // namespace vdl

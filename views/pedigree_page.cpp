@@ -1,9 +1,8 @@
 #include "views/pedigree_page.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QImageReader>
+#include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +19,7 @@
 #include "store/ancestry.h"
 #include "store/breeds.h"
 #include "store/dm.h"
+#include "store/multimedia.h"
 #include "store/notifier.h"
 #include "store/session.h"
 #include "views/fs3.h"
@@ -424,17 +424,15 @@ void showLines(QLabel* l1, QLabel* l2, QLabel* l3, const BreedSummary& b) {
 }  // namespace
 
 void PedigreePage::showPicture(const QString& file) {
-  const QString ext = file.right(3);
-  if (file.isEmpty() || !QFileInfo::exists(file) || (ext != "jpg" && ext != "bmp")) {
+  QImage img;
+  const PictureRead read = readPicture(file, &img);
+  if (read == PictureRead::NotShown) {
     Image1->clear();
     picture_ = QPixmap();
     Image1->setToolTip(QString());
     return;
   }
-  QImageReader reader(file, ext == "jpg" ? "jpeg" : "bmp");
-  reader.setAutoTransform(true);
-  const QImage img = reader.read();
-  if (img.isNull()) {
+  if (read == PictureRead::Unreadable) {
     beep();  // the picture keeps what it showed
     return;
   }
@@ -611,8 +609,7 @@ void PedigreePage::Label43MouseDown() {
     Form4->show();
     Form4->setWindowTitle("  " + Label43->text());
   }
-  OpenLookup(DM->Query6, "select Form, File_name, Title, Note from " + sqlName(MultimediaTableName),
-            "where Person_ID=:param1", CurrentPersonId);
+  OpenLinksOfBreed(*DM, CurrentPersonId);
   if (Form4) Form4->DBGrid1->setDataSource(DM->DataSource9);
 }
 
