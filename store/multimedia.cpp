@@ -38,8 +38,19 @@ bool LinkHasContent(DataSet& links) {
   return false;
 }
 
-bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
-                       const QString& title, const QString& note) {
+LinkBreed LinkBreedOf(TDM& dm, int personId) {
+  if (personId < 1) return LinkBreed::None;
+  return ReadBreed(dm, personId).found ? LinkBreed::Present : LinkBreed::Gone;
+}
+
+LinkAdded AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
+                            const QString& title, const QString& note) {
+  // Whoever adds it (the tab, an import), a link never names no breed.
+  switch (LinkBreedOf(dm, personId)) {
+    case LinkBreed::None: return LinkAdded::NoBreed;
+    case LinkBreed::Gone: return LinkAdded::BreedGone;
+    case LinkBreed::Present: break;
+  }
   Table* t = dm.Table4;
   try {
     t->insert();
@@ -49,12 +60,16 @@ bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString
     t->fieldByName("Title").setAsString(title);
     t->fieldByName("Note").setAsString(note);
     t->post();
-    return true;
+    return LinkAdded::Written;
   } catch (const EngineError& e) {
     if (t->active()) t->cancel();
     if (dynamic_cast<const EngineDiskFull*>(&e)) throw;  // the user's to know
-    return false;
+    return LinkAdded::Refused;
   }
+}
+
+void ModifyCurrentLink(TDM& dm) {
+  if (dm.Table4->state() == DataSetState::Edit) dm.Table4->post();
 }
 
 bool SetLinkFileName(TDM& dm, const QString& fileName) {

@@ -22,10 +22,27 @@ void FilterLinksOf(TDM& dm, int personId);
 // not empty: only such a link can be modified.
 bool LinkHasContent(DataSet& links);
 
-// Adds a link for breed `personId` and writes it at once. False when the
-// table refused it; nothing of it is kept then.
-bool AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
-                       const QString& title, const QString& note);
+// A link needs its breed: whether breed `personId` can take a link.
+enum class LinkBreed {
+  Present,
+  None,  // no breed: an id below 1
+  Gone,  // no breed of the breeds table has the id (any more)
+};
+LinkBreed LinkBreedOf(TDM& dm, int personId);
+
+// What AddMultimediaLink did.
+enum class LinkAdded { Written, NoBreed, BreedGone, Refused };
+
+// Adds a link for breed `personId` and writes it at once, if the breed can
+// take it (LinkBreedOf). Refused when the table refused it; nothing of it
+// is kept then.
+LinkAdded AddMultimediaLink(TDM& dm, int personId, const QString& form, const QString& fileName,
+                            const QString& title, const QString& note);
+
+// Writes what was typed into the current link, if anything was. A link
+// that another copy changed or deleted meanwhile throws EditConflict, the
+// data set left as its post leaves it; a refusal throws too.
+void ModifyCurrentLink(TDM& dm);
 
 // Puts `fileName` into the current link and writes it at once. False when
 // the table refused it; the link keeps its stored value then. A link that

@@ -73,4 +73,10 @@ void addBreedWindowFieldLabels(TextTable& t) {
   for (size_t i = 0; i < fields.size(); ++i) addFieldLabels(t, {{names[i], fields[i]}});
 }
 
+QString BreedNotFoundText(int personId) {
+  return L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(personId),
+           QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données")
+               .arg(personId));
+}
+
 }  // namespace vdl

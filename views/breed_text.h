@@ -25,6 +25,9 @@ int BreedIdOfReferenceText(const QString& text);
 // its own statement (no query moves); empty when the id is 0 or less or no such breed exists.
 QString BreedReferenceTextOf(int personId);
 
+// The warning that breed `personId` is no longer in the database.
+QString BreedNotFoundText(int personId);
+
 // The fields named by the captions Label1 to Label22 that the breed editing
 // and details windows share.
 const std::array<const char*, 22>& BreedWindowLabelFields();

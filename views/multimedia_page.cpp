@@ -455,30 +455,33 @@ void MultimediaPage::BitBtn27Click() {
   if (!breedsReady() || !linksReady()) return;
   if (MultimediaEditMode == 2) {
     const int id = BreedIdOfReferenceText(Label111->text());
-    if (id < 1) {
-      // A link needs its breed: nothing is written, the boxes keep their texts.
-      messageBox(MsgKind::Warning,
-                 L("No breed is shown: the new multimedia cannot be written.\nChoose a breed "
-                   "first.",
-                   "Aucune personne n'est affichée : le nouveau multimédia ne peut être "
-                   "écrit.\nChoisir d'abord une personne."),
-                 mbOK);
-      return;
-    }
-    if (!AddMultimediaLink(*DM, id, Edit_form->text(), Edit_filename->text(), Edit_title->text(),
-                           Edit_note->text())) {
-      showMessage(L("Post Error, insert multimedia", "Erreur Post, insertion multimedia"));
-      return;
+    // A refused link writes nothing; the boxes keep their texts.
+    switch (AddMultimediaLink(*DM, id, Edit_form->text(), Edit_filename->text(),
+                              Edit_title->text(), Edit_note->text())) {
+      case LinkAdded::NoBreed:
+        messageBox(MsgKind::Warning,
+                   L("No breed is shown: the new multimedia cannot be written.\nChoose a breed "
+                     "first.",
+                     "Aucune personne n'est affichée : le nouveau multimédia ne peut être "
+                     "écrit.\nChoisir d'abord une personne."),
+                   mbOK);
+        return;
+      case LinkAdded::BreedGone:
+        messageBox(MsgKind::Warning, BreedNotFoundText(id), mbOK);
+        return;
+      case LinkAdded::Refused:
+        showMessage(L("Post Error, insert multimedia", "Erreur Post, insertion multimedia"));
+        return;
+      case LinkAdded::Written:
+        break;
     }
     MultimediaEditMode = 1;
   }
-  if (DM->Table4->state() == DataSetState::Edit) {
-    try {
-      DM->Table4->post();
-    } catch (const EditConflict&) {
-      endDeletedModification();
-      throw;
-    }
+  try {
+    ModifyCurrentLink(*DM);
+  } catch (const EditConflict&) {
+    endDeletedModification();
+    throw;
   }
   browsingState();
 }

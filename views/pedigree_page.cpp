@@ -22,6 +22,7 @@
 #include "store/multimedia.h"
 #include "store/notifier.h"
 #include "store/session.h"
+#include "views/breed_text.h"
 #include "views/fs3.h"
 #include "views/grid_ordering.h"
 #include "views/vocabulary.h"
@@ -573,10 +574,7 @@ PedigreePage::~PedigreePage() = default;
 bool SelectBreed(int id) {
   if (DM->Query4->locate("Person_id", id, LocateOptions)) return true;
   if (id > 0)
-    messageBox(MsgKind::Warning,
-               L(QStringLiteral("Person id  N°  %1 not found anymore in the database").arg(id),
-                 QStringLiteral("La personne N°  %1 n'a pas été trouvée dans la base de données").arg(id)),
-               mbOK);
+    messageBox(MsgKind::Warning, BreedNotFoundText(id), mbOK);
   return false;
 }
 

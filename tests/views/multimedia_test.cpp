@@ -260,6 +260,34 @@ TEST_F(Multimedia, LinkOfAVanishedBreedWarnsAndCannotTakeANewLink) {
   expectState(State::Browsing);
 }
 
+// The tab still shows a breed that another copy deleted: a new link for it
+// would name nothing, and is refused in the words of a breed not found.
+TEST_F(Multimedia, ANewLinkForABreedDeletedMeanwhileIsRefused) {
+  openWith({{1, "jpg", "/x/one.jpg", "first", ""}}, 2);
+  MultimediaPage* p = page();
+  EXPECT_EQ(p->Label111->text(), BreedReferenceText("Fuji", "Naga", 2));
+  press(p->BitBtn15);
+  type(p->Edit_title, "late");
+  exec("delete from Orchard_P where Person_id = 2");
+  for (char language : {'E', 'F'}) {
+    Language = language;
+    ScriptedDialogs d;
+    d.answer(mbOK);
+    press(p->BitBtn27);
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
+    EXPECT_EQ(d.lastMessage().text,
+              language == 'E'
+                  ? QString("Person id  N°  2 not found anymore in the database")
+                  : QString("La personne N°  2 n'a pas été trouvée dans la base de données"));
+  }
+  Language = 'E';
+  EXPECT_EQ(stored(), QStringList({"1|jpg|/x/one.jpg|first|"}));
+  expectState(State::Creating);
+  EXPECT_EQ(p->Edit_title->text(), "late");
+  press(p->BitBtn28);
+}
+
 TEST_F(Multimedia, ChoosingAFileWhileModifyingWritesAtOnceAndCancelKeepsIt) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}});
   MultimediaPage* p = page();
