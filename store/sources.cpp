@@ -15,4 +15,12 @@ int InsertSource(TDM& dm) {
   return MaxSourceId;
 }
 
+void StoreSource(TDM& dm) {
+  Table& t = *dm.Table5;
+  if (t.state() == DataSetState::Browse && !t.isEmpty()) t.edit();
+  t.post();
+}
+
+void DeleteSource(TDM& dm) { dm.Table5->deleteRecord(); }
+
 }  // namespace vdl

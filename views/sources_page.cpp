@@ -8,7 +8,6 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "platform/system.h"
 #include "store/dm.h"
 #include "store/notifier.h"
 #include "store/session.h"
@@ -213,15 +212,12 @@ void SourcesPage::BitBtn18Click() {
   if (!sourcesOpen()) return;
   setEditing(true);
   InsertSource(*DM);
-  processMessages();
 }
 
 void SourcesPage::BitBtn30Click() {
   if (!sourcesOpen()) return;
-  Table* t = DM->Table5;
-  if (t->state() == DataSetState::Browse && !t->isEmpty()) t->edit();
   // A failed write goes to the error display; the page stays in editing.
-  t->post();
+  StoreSource(*DM);
   setEditing(false);
 }
 
@@ -244,7 +240,7 @@ void SourcesPage::BitBtn17Click() {
         "definitivement perdues\n\nContinuer ?");
   if (!name.isEmpty()) question += "\n\n" + name.join(QStringLiteral("   "));
   if (!askBeforeDeleting(question)) return;
-  DM->Table5->deleteRecord();
+  DeleteSource(*DM);
   setEditing(false);
 }
 
