@@ -8,6 +8,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "platform/system.h"
 #include "store/dm.h"
 #include "store/notifier.h"
 #include "store/session.h"
