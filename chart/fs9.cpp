@@ -13,7 +13,6 @@
 #include "store/dm.h"
 #include "store/notifier.h"
 #include "store/session.h"
-#include "views/pedigree_page.h"
 
 namespace vdl {
 
@@ -122,9 +121,9 @@ void TForm10::ChartClick(int x, int y) {
   if (hit.entry > 0) id = AncestorTable[hit.entry].PersonId;
   if (hit.offspringRow >= 0) id = OffspringIds[hit.offspringRow];
   if (id <= 0) return;
-  SelectBreed(id);
-  // The refresh walks the chart again; it opens on the middle once more.
-  RefreshPedigree();
+  // The PEDIGREE page selects the breed and refreshes, which walks the
+  // chart again; it opens on the middle once more.
+  emit notifier().selectBreedRequested(id);
   HorzScrollBar->setValue((kChartWidth - width()) / 2);
   repaint();
 }

@@ -8,7 +8,6 @@
 #include "store/dm.h"
 #include "store/multimedia.h"
 #include "store/session.h"
-#include "views/fs6.h"
 
 namespace vdl {
 
@@ -282,7 +281,7 @@ void PrintSourcesList() {
   printOnChosen(L("Sources", "Sources"), [](Printer& p) { DrawSourcesList(p, *DM); });
 }
 
-void DrawFamilyList(Printer& printer, const StringGrid& grid) {
+void DrawFamilyList(Printer& printer, const FamilyListText& grid) {
   printer.beginDoc();
   Canvas& c = printer.canvas();
   c.brush.color = QColor(255, 255, 0);
@@ -296,7 +295,7 @@ void DrawFamilyList(Printer& printer, const StringGrid& grid) {
   const int lineHeight = c.textHeight(QStringLiteral("Mg"));
   auto rowBottom = [&](int b) { return std::max(130 + kRow * b, 80 + kRow * b + lineHeight); };
   int b = 0;
-  for (int r = 1; r < grid.rowCount(); ++r) {
+  for (int r = 1; r < grid.rows; ++r) {
     if (b > 0 && rowBottom(b) > page) {
       printer.newPage();
       b = 0;
@@ -318,8 +317,8 @@ void DrawFamilyList(Printer& printer, const StringGrid& grid) {
   printer.endDoc();
 }
 
-void PrintFamilyList(const StringGrid& grid) {
-  printOnChosen(DatabaseTitle, [&grid](Printer& p) { DrawFamilyList(p, grid); });
+void PrintFamilyList(const FamilyListText& list) {
+  printOnChosen(DatabaseTitle, [&list](Printer& p) { DrawFamilyList(p, list); });
 }
 
 }  // namespace vdl

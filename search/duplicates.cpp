@@ -1,57 +1,62 @@
 #include "search/duplicates.h"
 
-#include "dbcontrols/dbcontrols.h"
+#include <vector>
+
 #include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "platform/system.h"
 #include "store/dm.h"
+#include "store/notifier.h"
 #include "store/session.h"
 #include "views/grid_ordering.h"
-#include "views/pedigree_page.h"
 
 namespace vdl {
+
+namespace {
+
+struct Breed {
+  QString id, surname, given;
+};
+
+}  // namespace
 
 void CheckForDoubles() {
   if (!DatabaseIsOpen || !DM || !DM->Query4->active() || DM->Query4->isEmpty()) return;
   // Designator order, as a left click on the list's Designator title gives
   // it: copies of a name then lie next to each other.
-  Query* q = DM->Query4;
-  DBGrid* list = PedigreeView->DBGrid4;
-  ReorderBreedList(list, list->columnOfField(QStringLiteral("Surname")),
-                   OrderClause(list->objectName(), QStringLiteral("Surname"), Qt::LeftButton));
+  ReorderBreedList(QStringLiteral("DBGrid4"), QStringLiteral("Surname"), Qt::LeftButton);
 
   // One pass in the list's order (ties by row key, as the list has them),
   // read straight from the table rather than by moving the list's cursor
   // through every breed, which would redraw every box bound to it. The
-  // boxes name the ids; the list ends on the last breed.
-  Engine& eng = Engine::instance();
-  const Engine::Resolved pass = eng.resolve(
-      "select Person_id, Surname, Given from " + sqlName(PersonsTableName) +
-          " order by 2, 3, rowid",
-      q->databaseName());
+  // pairs are told once the statement is finished: a box lets events
+  // through, and a click then must not find the table half read.
+  std::vector<std::pair<Breed, Breed>> doubles;
   {
+    Engine& eng = Engine::instance();
+    const Engine::Resolved pass = eng.resolve(
+        "select Person_id, Surname, Given from " + sqlName(PersonsTableName) +
+            " order by 2, 3, rowid",
+        DM->Query4->databaseName());
     const Engine::Hold hold(eng, pass);
     Statement st(eng.db(), pass.sql);
-    QString id, surname, given;
+    Breed last;
     for (bool first = true; st.step(); first = false) {
-      const QString thisId = displayText(st.column(0));
-      const QString thisSurname = displayText(st.column(1));
-      const QString thisGiven = displayText(st.column(2));
-      if (!first && thisSurname == surname && thisGiven == given)
-        messageBox(MsgKind::Information,
-                   L("Double between\n - " + given + " " + surname + "  (id " + id +
-                         ")\nand \n - " + thisGiven + " " + thisSurname + "  (id " + thisId + ")",
-                     "Doublon entre\n - " + given + " " + surname + "  (id " + id + ")\net \n - " +
-                         thisGiven + " " + thisSurname + "  (id " + thisId + ")"),
-                   mbOK);
-      id = thisId;
-      surname = thisSurname;
-      given = thisGiven;
+      Breed b{displayText(st.column(0)), displayText(st.column(1)), displayText(st.column(2))};
+      if (!first && b.surname == last.surname && b.given == last.given)
+        doubles.emplace_back(last, b);
+      last = std::move(b);
     }
   }
+  for (const auto& [a, b] : doubles)
+    messageBox(MsgKind::Information,
+               L("Double between\n - " + a.given + " " + a.surname + "  (id " + a.id +
+                     ")\nand \n - " + b.given + " " + b.surname + "  (id " + b.id + ")",
+                 "Doublon entre\n - " + a.given + " " + a.surname + "  (id " + a.id +
+                     ")\net \n - " + b.given + " " + b.surname + "  (id " + b.id + ")"),
+               mbOK);
   // The list ends on the last breed, which the pedigree then shows.
-  q->last();
-  FollowSelectedBreed();
+  DM->Query4->last();
+  emit notifier().showSelectionRequested();
 }
 
 }  // namespace vdl

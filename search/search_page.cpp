@@ -15,7 +15,6 @@
 #include "store/notifier.h"
 #include "store/session.h"
 #include "views/breed_text.h"
-#include "views/pedigree_page.h"
 #include "views/vocabulary.h"
 
 namespace vdl {
@@ -338,7 +337,7 @@ void SeekPage::DBGrid1MouseUp(Qt::MouseButton button, int col, int row) {
   Label110->setText(QString::number(q->fieldByName("Famc").asInteger()));
   // The hit becomes the selected breed everywhere, its pedigree included;
   // one that vanished leaves the selection, and what shows it, alone.
-  if (SearchHitId >= 1 && SelectBreed(SearchHitId)) FollowSelectedBreed();
+  if (SearchHitId >= 1) emit notifier().followBreedRequested(SearchHitId);
 }
 
 void SeekPage::BitBtn9Click() {

@@ -128,7 +128,8 @@ void openPickedDatabase() {
   DatabaseTitle.replace('_', ' ');
   Form1->setWindowTitle(DatabaseTitle);
 
-  if (DM->Table1->recordCount() > 0) Form1->RefreshPedigree();
+  // The pedigree shows the first breed, if there is one.
+  emit notifier().databaseOpened();
 
   DM->installUpdateStatements(PersonsTableName);
 

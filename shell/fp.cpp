@@ -321,9 +321,7 @@ void TForm1::PageControl1Change(int index) {
   if (page == _sources) sourcesPage->TabShow();
   if (page == _pedigree) {
     setStatus(QString(), Qt::red);
-    // The breed query, not the table component, knows of breeds added since the open.
-    if (DatabaseIsOpen && DM && DM->Query4->active() && DM->Query4->recordCount() > 0)
-      RefreshPedigree();
+    pedigreePage->TabShow();
   } else if (page == _families) {
     guarded([this] { familiesPage->_familiesShow(); })();
   }
@@ -340,8 +338,6 @@ void TForm1::closeEvent(QCloseEvent* e) {
   e->accept();
   QMainWindow::closeEvent(e);
 }
-
-void TForm1::RefreshPedigree() { vdl::RefreshPedigree(); }
 
 void TForm1::ToolButton17Click() {
   Form9->show();
@@ -401,7 +397,7 @@ void CreateForms() {
   Form6 = new TForm6;
   Form7 = new TForm7;
   QObject::connect(Form7->BitBtn1, &QPushButton::clicked, Form7,
-                   guarded([] { PrintFamilyList(*Form7->SG1); }));
+                   guarded([] { PrintFamilyList(FamilyListText::of(*Form7->SG1)); }));
   Form9 = new TForm9;
   Form10 = new TForm10;
 }

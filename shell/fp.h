@@ -65,8 +65,6 @@ class TForm1 : public QMainWindow {
   void markTab(QWidget* page);
   bool tabHighlighted(QWidget* page) const;
   void setStatus(const QString& text, const QColor& color);
-  // Recomputes the pedigree view from the selected breed.
-  void RefreshPedigree();
 
   void FormCreate();
   void FormShow();

@@ -175,7 +175,7 @@ int CreateBreed(TDM& dm) {
   MaxPersonId = std::max(MaxPersonId, id);
   // The editing window that follows starts from the breed as stored.
   BeginBreedEdit(dm);
-  emit notifier().breedsChanged();
+  emit notifier().breedCreated(id);
   return id;
 }
 
@@ -359,12 +359,13 @@ BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictu
     out.result = BreedWrite::Refused;
     return out;
   }
-  emit notifier().breedsChanged();
+  emit notifier().breedChanged(q->fieldByName(QStringLiteral("Person_id")).asInteger());
   return out;
 }
 
 bool DeleteSelectedBreed(TDM& dm) {
   Query* q = dm.Query4;
+  const int id = q->isEmpty() ? 0 : q->fieldByName(QStringLiteral("Person_id")).asInteger();
   try {
     q->deleteRecord();
     PersonEditMode = 3;
@@ -381,7 +382,7 @@ bool DeleteSelectedBreed(TDM& dm) {
   } catch (const std::exception&) {
     return false;
   }
-  emit notifier().breedsChanged();
+  emit notifier().breedDeleted(id);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/engine.h"
+#include "store/notifier.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -43,6 +44,7 @@ int FamilyOfParents(TDM& dm, int pollenId, int seedId) {
   }
   const int id = t.fieldByName(QStringLiteral("Family_id")).asInteger();
   MaxFamilyId = std::max(MaxFamilyId, id);
+  emit notifier().familiesChanged();
   return id;
 }
 

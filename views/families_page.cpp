@@ -180,7 +180,7 @@ void FamiliesPage::_familiesShow() {
   if (!familiesReady()) return;
   Query* q4 = DM->Query4;
   const int id = q4->isEmpty() ? 0 : q4->fieldByName("Person_id").asInteger();
-  SelectBreed(id);
+  q4->locate(QStringLiteral("Person_id"), id, LocateOptions);
   const int famc = q4->isEmpty() ? 0 : q4->fieldByName("Famc").asInteger();
   // A breed whose family is gone leaves the list where it was.
   DM->Table2->locate("Family_id", famc, false);

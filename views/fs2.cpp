@@ -21,7 +21,6 @@
 #include "store/session.h"
 #include "views/breed_text.h"
 #include "views/parent_list.h"
-#include "views/pedigree_page.h"
 #include "views/persons_page.h"
 #include "views/vocabulary.h"
 
@@ -588,7 +587,7 @@ void TForm3::BitBtn1Click() {
     break;
   }
   hide();
-  RefreshPedigree();
+  emit notifier().pedigreeRefreshRequested();
 }
 
 void TForm3::BitBtn2Click() {

@@ -1,14 +1,15 @@
 #include "views/grid_ordering.h"
 
+#include <QHeaderView>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include "dbcontrols/dbcontrols.h"
 #include "platform/system.h"
 #include "store/dm.h"
+#include "store/notifier.h"
 #include "store/session.h"
-#include "views/pedigree_page.h"
-#include "views/persons_page.h"
 
 namespace vdl {
 
@@ -37,17 +38,21 @@ bool isOrderingColumn(const QString& grid, int index) {
   return false;
 }
 
+std::vector<QPointer<DBGrid>>& breedGridList() {
+  static std::vector<QPointer<DBGrid>> grids;
+  return grids;
+}
+
 std::vector<DBGrid*> breedGrids() {
   std::vector<DBGrid*> out;
-  if (PedigreeView) out.push_back(PedigreeView->DBGrid4);
-  if (PersonsView) {
-    out.push_back(PersonsView->DBGrid7);
-    out.push_back(PersonsView->DBGrid8);
-  }
+  for (const QPointer<DBGrid>& g : breedGridList())
+    if (g) out.push_back(g);
   return out;
 }
 
 }  // namespace
+
+void AddBreedGrid(DBGrid* grid) { breedGridList().emplace_back(grid); }
 
 QString OrderClause(const QString& gridName, const QString& field, Qt::MouseButton button) {
   const int n = fieldNumber(field);
@@ -74,9 +79,10 @@ void MarkSortTitles(const QString& field) {
 }
 
 void ReorderBreedList(DBGrid* grid, int index, const QString& clause) {
-  // Red while the query runs.
+  // Red while the query runs: painted now, without letting events through
+  // while the breed query is closed.
   grid->setTitleColor(index, Qt::red);
-  processMessages();
+  grid->horizontalHeader()->viewport()->repaint();
   Query* q = DM->Query4;
   q->close();
   q->sql().clear();
@@ -86,13 +92,19 @@ void ReorderBreedList(DBGrid* grid, int index, const QString& clause) {
   MarkSortTitles(grid->gridColumn(index).field);
 }
 
+void ReorderBreedList(const QString& gridName, const QString& field, Qt::MouseButton button) {
+  for (DBGrid* g : breedGrids())
+    if (g->objectName() == gridName)
+      ReorderBreedList(g, g->columnOfField(field), OrderClause(gridName, field, button));
+}
+
 void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
   if (!DatabaseIsOpen || !DM->Query4->active() || DM->Query4->recordCount() < 1) return;
   const QString name = grid->objectName();
   if (row != 0) {
     // A data row: the press selected the breed, and the pedigree shows it
     // by the time the button is released (once, if it showed already).
-    FollowSelectedBreed();
+    emit notifier().showSelectionRequested();
     return;
   }
   const int index = col - 1;
@@ -102,13 +114,11 @@ void BreedGridMouseUp(DBGrid* grid, Qt::MouseButton button, int col, int row) {
           : QString();
   if (clause.isEmpty()) {
     beep();
-    processMessages();
-    RefreshPedigree();
+    emit notifier().pedigreeRefreshRequested();
     return;
   }
   ReorderBreedList(grid, index, clause);
-  processMessages();
-  RefreshPedigree();
+  emit notifier().pedigreeRefreshRequested();
 }
 
 }  // namespace vdl

@@ -361,8 +361,7 @@ void MultimediaPage::DBGrid3MouseUp() {
   ShowLinkBreed();
   const int id = currentLinkBreed();
   if (id <= 0) return;
-  SelectBreed(id);
-  RefreshPedigree();
+  emit notifier().selectBreedRequested(id);
 }
 
 void MultimediaPage::CurrentLinkChanged() {

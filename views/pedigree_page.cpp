@@ -175,9 +175,31 @@ void PedigreeFrame::paintEvent(QPaintEvent*) {
 PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   setObjectName("_pedigree");
   PedigreeView = this;
-  // What was read of the pedigree goes when a breed is written or the
-  // database closes.
-  connect(&notifier(), &Notifier::breedsChanged, this, [this] { ancestry_.reset(); });
+  // What was read of the pedigree goes when a breed or a family is written
+  // or the database closes. A breed written by whatever command is shown as
+  // stored once that command is over, with one refresh.
+  for (auto written : {&Notifier::breedCreated, &Notifier::breedChanged, &Notifier::breedDeleted})
+    connect(&notifier(), written, this, [this] {
+      ancestry_.reset();
+      selectionChanged();
+    });
+  connect(&notifier(), &Notifier::familiesChanged, this, [this] { ancestry_.reset(); });
+  connect(&notifier(), &Notifier::databaseOpened, this, guarded([] { RefreshPedigree(); }));
+  // What other windows ask of the pedigree.
+  connect(&notifier(), &Notifier::selectBreedRequested, this, [](int id) {
+    guarded([id] {
+      SelectBreed(id);
+      RefreshPedigree();
+    })();
+  });
+  connect(&notifier(), &Notifier::followBreedRequested, this, [](int id) {
+    guarded([id] {
+      if (SelectBreed(id)) FollowSelectedBreed();
+    })();
+  });
+  connect(&notifier(), &Notifier::pedigreeRefreshRequested, this, guarded([] { RefreshPedigree(); }));
+  connect(&notifier(), &Notifier::showSelectionRequested, this,
+          guarded([] { FollowSelectedBreed(); }));
   connect(&notifier(), &Notifier::databaseClosing, this, [this] {
     ancestry_.reset();
     selectionPending_ = false;
@@ -209,6 +231,7 @@ PedigreePage::PedigreePage(QWidget* parent) : QWidget(parent) {
   DBGrid4->setColumns(cols);
   DBGrid4->horizontalHeader()->setSectionsMovable(false);
   DBGrid4->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  AddBreedGrid(DBGrid4);
   connect(DBGrid4, &DBGrid::mouseUp, this, [this](Qt::MouseButton b, int c, int r) {
     guarded([&] { DBGrid4MouseUp(b, c, r); })();
   });
@@ -444,8 +467,8 @@ void PedigreePage::showPicture(const QString& file) {
 }
 
 void PedigreePage::Refresh() {
-  // Cleared first: a breed selected while the lookups let messages run is
-  // shown by a refresh of its own.
+  // The lookups let no events through: nothing can select another breed
+  // before this one is shown.
   selectionPending_ = false;
   const BreedSummary breed = BreedOfRow(*DM->Query4);
   showLines(Label43, Label44, Label45, breed);
@@ -455,7 +478,7 @@ void PedigreePage::Refresh() {
   CurrentFamilyId = breed.familyId;
   showPicture(breed.pictureFile);
 
-  const Pedigree p = PedigreeOf(*DM, breed, [] { processMessages(); });
+  const Pedigree p = PedigreeOf(*DM, breed);
   PedigreeFatherId = p.fatherId;
   PedigreeMotherId = p.motherId;
   FatherFamilyId = p.fatherFamilyId;
@@ -559,6 +582,11 @@ void PedigreePage::clearPedigree() {
 void RefreshPedigree() {
   if (PedigreeView && DatabaseIsOpen && DM->Query4->active() && !DM->Query4->isEmpty())
     PedigreeView->Refresh();
+}
+
+void PedigreePage::TabShow() {
+  // The breed query, not the table, knows of breeds added since the open.
+  RefreshPedigree();
 }
 
 void FollowSelectedBreed() {

@@ -68,6 +68,8 @@ class PedigreePage : public QWidget {
   QLineEdit *Edit10, *Edit9, *Edit11, *Edit12, *Edit13;
 
   void applyLanguage();
+  // The tab became the active page.
+  void TabShow();
   // Binds the controls to the data module once it exists.
   void bindData();
   // Hides the counters and brings back the breed list and the note.

@@ -113,6 +113,8 @@ PersonsPage::PersonsPage(QWidget* parent) : QWidget(parent) {
   // Both grids span the page; the buttons sit in a row under them.
   DBGrid7 = makeBreedGrid(this, "DBGrid7", upperColumns(), 4, 4, 993, 322);
   DBGrid8 = makeBreedGrid(this, "DBGrid8", lowerColumns(), 4, 334, 993, 256);
+  AddBreedGrid(DBGrid7);
+  AddBreedGrid(DBGrid8);
   BitBtn2 = makeButton(this, "BitBtn2", "Modify", 641, 600, 112, 29, "btn_modify");
   BitBtn3 = makeButton(this, "BitBtn3", "Create", 763, 600, 112, 29, "btn_create");
   BitBtn4 = makeButton(this, "BitBtn4", "Delete", 885, 600, 112, 29, "btn_delete");

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 #include <map>
 
 namespace {
@@ -73,6 +74,18 @@ TEST(Layers, OnlyTheGroundFloorUsesTheDesktopsBoxesDialogsPrintersAndProcesses) 
     if (folder == "platform") continue;
     for (const Include& i : includesOf(folder, desktop)) ADD_FAILURE() << where(i);
   }
+}
+
+// Search, the chart and the printouts hear of the pages through the
+// notifier and are given the data they draw: of views/ they use the shared
+// helpers alone, never a page's or a window's header.
+TEST(Layers, SearchChartAndReportsIncludeNoPageOrWindow) {
+  const QRegularExpression viewsInclude(QStringLiteral("^\\s*#\\s*include\\s+\"(views/[^\"]+)\""));
+  const QStringList helpers = {"views/grid_ordering.h", "views/breed_text.h", "views/vocabulary.h",
+                               "views/input_blocker.h"};
+  for (const char* folder : {"search", "chart", "reports"})
+    for (const Include& i : includesOf(folder, viewsInclude))
+      EXPECT_TRUE(helpers.contains(i.target)) << where(i) << ", a page or window of views/";
 }
 
 TEST(Layers, TheCalendarLinksNothingOfTheMainProgram) {

@@ -344,7 +344,7 @@ TEST_F(Reports, FamilyListEveryRowWholeOnPaperThenTheTitle) {
       q->setPageMargins(QMarginsF(c.marginMm, c.marginMm, c.marginMm, c.marginMm),
                         QPageLayout::Millimeter);
       DevicePrinter printer(std::move(q));
-      DrawFamilyList(printer, *Form7->SG1);
+      DrawFamilyList(printer, FamilyListText::of(*Form7->SG1));
     }
     const PdfText text = pdfWords(pdf);
     ASSERT_FALSE(text.pageHeights.empty());

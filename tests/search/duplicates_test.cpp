@@ -1,6 +1,9 @@
 // The check for doubles through the toolbar: which neighbours are reported,
 // in which words, and where it leaves the breed list.
+#include <sqlite3.h>
+
 #include "dbcontrols/dbcontrols.h"
+#include "platform/seams.h"
 #include "views/pedigree_page.h"
 #include "tests/views/views_fixture.h"
 
@@ -79,6 +82,31 @@ TEST_F(Doubles, FrenchBoxNothingWrittenAndThePedigreeOnTheLastBreed) {
   q.sql() << "select count(*) from Orchard_P";
   q.open();
   EXPECT_EQ(q.field(0).asInteger(), 3);
+}
+
+// The boxes come once the pass over the table is finished: a box lets
+// events through, and a click then must find no statement half stepped. The
+// check itself lets no events through.
+TEST_F(Doubles, NoEventsWhileTheTableIsRead) {
+  open({{1, "Gala", "GALA", "H"}, {2, "Gala", "GALA", "H"}, {3, "Fuji", "NAGA", "P"},
+        {4, "Fuji", "NAGA", "P"}},
+       {});
+  ScriptedDialogs d;
+  d.answer(mbOK);
+  d.answer(mbOK);
+  std::vector<QString> stepping;  // a statement still stepping at each box
+  d.state().onMessage = [&](const seam::ShownMessage&) {
+    QString busy;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(Engine::instance().db(), nullptr); st;
+         st = sqlite3_next_stmt(Engine::instance().db(), st))
+      if (sqlite3_stmt_busy(st)) busy += QString::fromUtf8(sqlite3_sql(st)) + "\n";
+    stepping.push_back(busy);
+  };
+  const int pumps = d.state().pumps;
+  QTest::mouseClick(Form1->ToolButton7, Qt::LeftButton);
+  EXPECT_EQ(d.state().pumps, pumps);
+  ASSERT_EQ(stepping.size(), 2u);
+  for (const QString& busy : stepping) EXPECT_TRUE(busy.isEmpty()) << busy.toStdString();
 }
 
 }  // namespace

@@ -364,6 +364,58 @@ TEST_F(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
   }
 }
 
+// A breed written by a store call alone, without any page code around it,
+// shows in the breed lists and the pedigree once the call is over: the
+// pages hear of it through the notifier.
+TEST_F(Pedigree, BreedsWrittenByTheStoreShowWithoutPageCode) {
+  select(8);
+  auto* list = find<DBGrid>("DBGrid4");
+  auto* upper = Form1->personsPage->DBGrid7;
+  QSignalSpy refreshes(&notifier(), &Notifier::pedigreeRefreshed);
+  int created = 0;
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int rows;
+    const char *breed, *pollenParent, *seedParent;
+  } cases[] = {
+      {"a breed created", [&] { created = CreateBreed(*DM); }, 20, "   ", "   ", "   "},
+      {"its name and parents validated",
+       [&] {
+         DM->Query4->edit();
+         DM->Query4->fieldByName("Given").setAsString("New");
+         DM->Query4->fieldByName("Surname").setAsString("NW");
+         ASSERT_EQ(ValidateBreed(*DM, 2, 3, QString()).result, BreedWrite::Stored);
+       },
+       20, "New   NW", "Pollen   PO", "Seed   SE"},
+      {"the breed deleted", [&] { ASSERT_TRUE(DeleteSelectedBreed(*DM)); }, 19, nullptr, nullptr,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    refreshes.clear();
+    c.act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->model()->rowCount(), c.rows) << c.what;
+    EXPECT_EQ(upper->model()->rowCount(), c.rows) << c.what;
+    EXPECT_EQ(list->currentIndex().row(), DM->Query4->recNo()) << c.what;
+    expectShowsSelectedBreed(c.what);
+    if (c.breed) {
+      EXPECT_EQ(CurrentPersonId, created) << c.what;
+      EXPECT_EQ(text("Label43"), c.breed) << c.what;
+      EXPECT_EQ(text("Label37"), c.pollenParent) << c.what;
+      EXPECT_EQ(text("Label40"), c.seedParent) << c.what;
+      EXPECT_EQ(list->model()->data(list->model()->index(DM->Query4->recNo(),
+                                                         list->columnOfField("Given")))
+                    .toString(),
+                DM->Query4->fieldByName("Given").asString())
+          << c.what;
+    } else {
+      EXPECT_NE(CurrentPersonId, created) << c.what;
+    }
+    EXPECT_EQ(refreshes.count(), 1) << c.what;
+  }
+}
+
 TEST(OrderClauses, EveryOrderingTitle) {
   const struct {
     const char *grid, *field, *asc, *desc;
