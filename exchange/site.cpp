@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSet>
 #include <array>
@@ -14,14 +12,10 @@
 #include <stdexcept>
 
 #include "exchange/site_pages.h"
-#include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "platform/system.h"
 #include "store/dm.h"
 #include "store/filesets.h"
 #include "store/session.h"
-#include "views/input_blocker.h"
-#include "views/pedigree_page.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -145,21 +139,6 @@ void stageFixedFiles(const QString& site, const QString& aside) {
   }
 }
 
-class Progress {
- public:
-  explicit Progress(QLineEdit* counter) : counter_(counter) {}
-  // Shows the rows done, every few dozen milliseconds and at the end.
-  void row(int done, bool last = false) {
-    if (!pump_.due(last)) return;
-    if (counter_) counter_->setText(QString::number(done));
-    processMessages();
-  }
-
- private:
-  QLineEdit* counter_;
-  MessagePump pump_;
-};
-
 void openQuery(Query* q, const QStringList& lines) {
   q->close();
   q->sql().clear();
@@ -169,50 +148,44 @@ void openQuery(Query* q, const QStringList& lines) {
   q->first();
 }
 
-void writeSite(const SiteRun& run, const QString& site, std::array<int, kSiteLetterPages>& counts,
-               int& total);
+void writeSite(const SiteRun& run, const QString& site, LongWork& work, SiteOutcome& out);
 
 }  // namespace
 
 QString SiteDirectory() { return DatabaseDirectory + QLatin1String(kSiteFolder); }
 
-void GenerateSite(const SiteRun& run) {
-  if (!DatabaseIsOpen || !DM) return;
+SiteOutcome GenerateSite(const SiteRun& run, LongWork& work) {
+  SiteOutcome out;
+  if (!DatabaseIsOpen || !DM) return cancelled(out);
   const QString site = SiteDirectory();
   if (!QFileInfo(site).isDir() && !QDir().mkpath(site))
-    throw std::runtime_error(
-        L("Cannot create HTML directory", "Impossible de créer le répertoire HTML").toStdString());
+    return failed(out, L("Cannot create HTML directory", "Impossible de créer le répertoire HTML"));
 
   const QString index = QDir::toNativeSeparators(site) + QDir::separator() + "index.htm";
-  if (QFileInfo::exists(site + "/index.htm") &&
-      messageBox(MsgKind::Warning,
-                 L("The file \n" + index +
-                       "\nalready exist.\n\nDo you want to overwrite the html files already "
-                       "existing in the html directory ?",
-                   "Le fichier : \n" + index +
-                       "\nexiste déja.\n\nVoulez vous écraser les fichiers du répertoire html déja "
-                       "existants ?"),
-                 mbOK | mbCancel) != mbOK)
-    return;
+  if (QFileInfo::exists(site + "/index.htm") && run.overwrite &&
+      !run.overwrite(L("The file \n" + index +
+                           "\nalready exist.\n\nDo you want to overwrite the html files already "
+                           "existing in the html directory ?",
+                       "Le fichier : \n" + index +
+                           "\nexiste déja.\n\nVoulez vous écraser les fichiers du répertoire html déja "
+                           "existants ?")))
+    return cancelled(out);
 
-  std::array<int, kSiteLetterPages> counts{};
-  int total = 0;
-  writeSite(run, site, counts, total);
-
-  if (total < 1) {
-    messageBox(
-        MsgKind::Error,
-        L("There was a problem while trying produce the html files\n\n\"No designator found.",
-          "Problème lors de la création des fichiers html\n\n\"Aucun nom trouvé."),
-        mbOK);
-    return;
+  try {
+    writeSite(run, site, work, out);
+  } catch (const std::exception& e) {
+    return failed(out, QString::fromUtf8(e.what()));
   }
-  QString english = "Html files written with success\n\n" + QString::number(total) +
+
+  if (out.total < 1)
+    return failed(out, L("There was a problem while trying produce the html files\n\n\"No designator found.",
+                  "Problème lors de la création des fichiers html\n\n\"Aucun nom trouvé."));
+  QString english = "Html files written with success\n\n" + QString::number(out.total) +
                     "  distinct designators found,\nbeginning with :\n";
-  QString french = "Fichiers html écrits avec succès\n\n" + QString::number(total) +
+  QString french = "Fichiers html écrits avec succès\n\n" + QString::number(out.total) +
                    "  noms distincts trouvés,\ncommençant par :\n";
   for (int l = 0; l < kSiteLetterPages; ++l) {
-    const QString count = QString::number(counts[l]);
+    const QString count = QString::number(out.counts[l]);
     if (l == kSiteOthersPage) {
       english += "\nOthers\t=\t" + count;
       french += "\nAutres\t=\t" + count;
@@ -222,41 +195,26 @@ void GenerateSite(const SiteRun& run) {
       french += line;
     }
   }
-  messageBox(MsgKind::Information, L(english, french), mbOK);
+  out.message = L(english, french);
+  return out;
 }
 
 namespace {
 
-void writeSite(const SiteRun& run, const QString& siteFolder,
-               std::array<int, kSiteLetterPages>& counts, int& total) {
+void writeSite(const SiteRun& run, const QString& siteFolder, LongWork& work, SiteOutcome& out) {
   // A site folder that is a link is replaced where it points: the link
   // stays, and nothing is ever removed through it.
   const QFileInfo siteInfo(siteFolder);
   const QString site = siteInfo.isSymLink() ? siteInfo.canonicalFilePath() : siteFolder;
-  QLabel* phase = PedigreeView ? PedigreeView->Label7 : nullptr;
-  QLineEdit* counter = PedigreeView ? PedigreeView->Edit13 : nullptr;
-  if (run.showPedigreePage) run.showPedigreePage();
   // The new site is written beside the old one and takes its place whole.
-  const FolderWork work(DatabaseDirectory);
+  const FolderWork folderWork(DatabaseDirectory);
   const QString beside = withSeparator(QFileInfo(site).absolutePath());
   QTemporaryDir fresh(beside + QLatin1String(kSiteScratchPrefix) + QStringLiteral("XXXXXX"));
   if (!fresh.isValid()) cannotWrite(beside, fresh.errorString());
   const QString scratch = fresh.path();
-  const auto restore = qScopeGuard([&] {
-    if (phase) phase->hide();
-    if (counter) counter->hide();
-    DM->Query11->close();
-  });
-  if (counter) {
-    counter->clear();
-    counter->show();
-  }
-  if (phase) {
-    phase->setText(L("Creating topics for html", "Création des rubriques html"));
-    phase->show();
-  }
-  InputBlocker quiet;
-  processMessages();
+  const auto restore = qScopeGuard([&] { DM->Query11->close(); });
+  const QString rows = QLatin1String(kSiteRowsCounter);
+  work.phase(L("Creating topics for html", "Création des rubriques html"));
 
   stageFixedFiles(site, scratch);
   auto page = [&](const QString& name) { return scratch + "/" + name; };
@@ -268,7 +226,6 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
   for (QByteArray& l : letters) l = letterHeader;
   openQuery(q, {"select Person_id, Surname from " + sqlName(PersonsTableName), "order by Surname"});
   {
-    Progress progress(counter);
     Field& surname = q->fieldByName("Surname");
     QString previous;
     int i = 0;
@@ -278,15 +235,15 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
         const int letter = DesignatorLetterPage(designator);
         if (letter >= 0) {
           letters[letter] += PageBytes(LetterPageLine(designator, letter == kSiteOthersPage));
-          ++counts[letter];
-          ++total;
+          ++out.counts[letter];
+          ++out.total;
         }
       }
       previous = designator;
-      progress.row(i + 1);
+      work.count(rows, i + 1);
       q->next();
     }
-    progress.row(i, true);
+    work.count(rows, i, true);
   }
   const QByteArray letterFooter = PageBytes(LetterPageFooter());
   QStringList letterPages;
@@ -299,16 +256,15 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
   // The banner and the welcome page.
   const std::pair<QString, QString> fixedPages[] = {
       {"zorv98.htm", BannerPage(DatabaseTitle)},
-      {"zorv99.htm", WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), total)}};
+      {"zorv99.htm", WelcomePage(DM->Table1->recordCount(), DM->Table2->recordCount(), out.total)}};
   for (const auto& [name, text] : fixedPages)
     writeFile(page(name), PageBytes(text));
 
   // One page per designator, its breeds by variety name.
   openQuery(q,
             {"select * from " + sqlName(PersonsTableName), "order by Surname, Given, Person_id"});
-  if (phase) phase->setText(QStringLiteral("Creating htm files"));
+  work.phase(QStringLiteral("Creating htm files"));
   {
-    Progress progress(counter);
     Field* fields[] = {&q->fieldByName("Surname"),     &q->fieldByName("Given"),
                        &q->fieldByName("Sex"),         &q->fieldByName("Birth_date"),
                        &q->fieldByName("Birth_place"), &q->fieldByName("Death_date"),
@@ -342,11 +298,11 @@ void writeSite(const SiteRun& run, const QString& siteFolder,
             {designator, fields[1]->asString(), fields[2]->asString(), fields[3]->asString(),
              fields[4]->asString(), fields[5]->asString(), fields[6]->asString()}));
       }
-      progress.row(i + 1);
+      work.count(rows, i + 1);
       q->next();
     }
     if (!current.isEmpty()) finishPage();
-    progress.row(i, true);
+    work.count(rows, i, true);
   }
 
   // Everything else of the old site comes along, then the new site takes

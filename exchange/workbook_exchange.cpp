@@ -3,26 +3,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
 
 #include <sqlite3.h>
 
-#include "dbcontrols/dbcontrols.h"
 #include "exchange/workbook.h"
-#include "platform/controls.h"
-#include "platform/dialogs.h"
 #include "platform/settings.h"
-#include "platform/system.h"
 #include "store/dm.h"
 #include "store/engine.h"
 #include "store/filesets.h"
 #include "store/fs5.h"
 #include "store/session.h"
-#include "views/fs6.h"
-#include "views/pedigree_page.h"
 
 namespace vdl {
 
@@ -111,37 +101,6 @@ QString tr(const char* english, const char* french) {
   return L(QString::fromUtf8(english), QString::fromUtf8(french));
 }
 
-PedigreePage& page() { return *PedigreeView; }
-
-// The bar rises one step per whole percent of the sheet.
-class Percent {
- public:
-  void start() {
-    last_ = 0;
-    page().ProgressBar1->setValue(0);
-  }
-  void reached(qint64 done, qint64 of, MessagePump& pump) {
-    if (of <= 0) return;
-    const int p = int(done * 100 / of);
-    if (p > last_) {
-      last_ = p;
-      QProgressBar* bar = page().ProgressBar1;
-      bar->setValue(std::min(bar->maximum(), bar->value() + 1));
-      pump(true);
-    }
-  }
-
- private:
-  int last_ = 0;
-};
-
-void setStatus(const QString& text) {
-  QLabel* l = page().Label15;
-  l->setText(text);
-  setTextColor(l, Qt::red);
-  l->show();
-}
-
 // ------------------------------------------------------------------ export
 
 struct ExportSheet {
@@ -154,26 +113,6 @@ struct ExportSheet {
   const char* counterFrench;
   const char* name;
 };
-
-// While the export runs, nothing else moves the data it reads.
-void lockForExport(const ExchangeWindow& window, bool locked) {
-  PedigreePage& p = page();
-  for (QWidget* w : {static_cast<QWidget*>(p.DBGrid4), static_cast<QWidget*>(p.DBGrid14),
-                     static_cast<QWidget*>(p.Panel1)})
-    w->setEnabled(!locked);
-  if (Form7) Form7->SG1->setEnabled(!locked);
-  if (window.setDatabaseTabsVisible) window.setDatabaseTabsVisible(!locked);
-}
-
-void restoreAfterExport(const ExchangeWindow& window) {
-  PedigreePage& p = page();
-  p.ProgressBar1->hide();
-  p.Label15->setText(QString());
-  p.Label7->hide();
-  p.Edit13->hide();
-  p.BitBtn34->hide();
-  lockForExport(window, false);
-}
 
 // A stored value as its cell's text: identifiers as whole numbers (0 for
 // none), other fields as their text.
@@ -290,20 +229,18 @@ int countOf(const QString& table) {
 
 }  // namespace
 
-void ExportWorkbook(const ExchangeWindow& window) {
-  if (!DatabaseIsOpen || !DM || !PedigreeView) return;
+ExportOutcome ExportWorkbook(LongWork& work) {
+  ExportOutcome out;
+  if (!DatabaseIsOpen || !DM) return cancelled(out);
   const QString path = DatabaseDirectory + DatabaseName + ".xls";
-  if (QFileInfo::exists(path)) {
-    messageBox(MsgKind::Error,
-               L("The file \n\n" + path +
-                     "\n\ncannot be created because a file with the same name\nalready exist in the "
-                     "same directory.\n\nMove, rename or destroy the pre-existing file.",
-                 "Le fichier " + path +
-                     "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
-                     "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."),
-               mbOK);
-    return;
-  }
+  out.path = path;
+  if (QFileInfo::exists(path))
+    return failed(out, L("The file \n\n" + path +
+                      "\n\ncannot be created because a file with the same name\nalready exist in the "
+                      "same directory.\n\nMove, rename or destroy the pre-existing file.",
+                  "Le fichier " + path +
+                      "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
+                      "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."));
 
   for (int i = 3; i <= 6; ++i) DM->table(i)->setFiltered(false);
   const ExportSheet sheets[] = {
@@ -332,140 +269,92 @@ void ExportWorkbook(const ExchangeWindow& window) {
   std::vector<int> counts;
   for (const ExportSheet& s : sheets) {
     counts.push_back(countOf(s.table));
-    if (counts.back() > kSheetRows - 1) {
-      messageBox(MsgKind::Error, tooManyRows(s, counts.back()), mbOK);
-      return;
-    }
+    if (counts.back() > kSheetRows - 1) return failed(out, tooManyRows(s, counts.back()));
   }
   for (const ExportSheet& s : sheets) {
     const QString refusal = firstTooLongText(s);
-    if (!refusal.isEmpty()) {
-      messageBox(MsgKind::Error, refusal, mbOK);
-      return;
-    }
+    if (!refusal.isEmpty()) return failed(out, refusal);
   }
 
-  PedigreePage& p = page();
-  ExportAbortRequested = false;
-  p.ProgressBar1->show();
-  p.BitBtn34->show();
-  p.Label15->show();
-  if (window.showPedigreePage) window.showPedigreePage();
-  lockForExport(window, true);
-  p.Label7->setText(tr("Repositories exported", "Conservatoires exportés"));
-  p.Label7->show();
-  p.Edit13->show();
-  p.Label7->raise();
-  p.Edit13->raise();
-  MessagePump pump;
-  pump(true);
-
+  // The sheets are built in memory and the file is written whole at the
+  // end: a cancel or a refusal on the way leaves no file.
   WorkbookWriter book;
-  int breeds = 0;
-  // Whatever stops the writing, the window comes back as it was.
-  try {
-    Engine& eng = Engine::instance();
-    for (size_t n = 0; n < std::size(sheets); ++n) {
-      const ExportSheet& s = sheets[n];
-      if (n > 0) {
-        p.Label7->setText(tr(s.counterEnglish, s.counterFrench));
-        pump(true);
-      }
-      book.addSheet(QLatin1String(s.name));
-      const auto& cols = s.layout.columns;
-      QStringList names;
-      for (int c = 0; c < int(cols.size()); ++c) {
-        book.setCell(0, c, QLatin1String(cols[c].header));
-        names << QLatin1String(cols[c].field);
-      }
-      setStatus(tr(s.phaseEnglish, s.phaseFrench));
-      ExportAbortRequested = false;
-      p.ProgressBar1->show();
-      p.BitBtn34->show();
-      Percent percent;
-      percent.start();
-      pump(true);
+  Engine& eng = Engine::instance();
+  for (size_t n = 0; n < std::size(sheets); ++n) {
+    const ExportSheet& s = sheets[n];
+    const QString counter = tr(s.counterEnglish, s.counterFrench);
+    work.announce(counter);
+    book.addSheet(QLatin1String(s.name));
+    const auto& cols = s.layout.columns;
+    QStringList names;
+    for (int c = 0; c < int(cols.size()); ++c) {
+      book.setCell(0, c, QLatin1String(cols[c].header));
+      names << QLatin1String(cols[c].field);
+    }
+    work.phase(tr(s.phaseEnglish, s.phaseFrench), counts[n]);
 
-      // The rows read straight from the table, in the sheet's order.
-      const Engine::Resolved select =
-          eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " order by " +
-                          QLatin1String(s.order),
-                      DM->Query1->databaseName());
-      bool aborted = false;
-      int m = 0;
-      // Another copy of the program may have changed the table since the
-      // checks: what no longer fits is refused all the same.
-      QString refusal;
-      bool tooMany = false;
-      {
-        const Engine::Hold hold(eng, select);
-        Statement st(eng.db(), select.sql);
-        for (; !aborted && refusal.isEmpty() && st.step(); ++m) {
-          if (m + 1 >= kSheetRows) {
-            tooMany = true;
+    // The rows read straight from the table, in the sheet's order.
+    const Engine::Resolved select =
+        eng.resolve("select " + names.join(", ") + " from " + sqlName(s.table) + " order by " +
+                        QLatin1String(s.order),
+                    DM->Query1->databaseName());
+    int m = 0;
+    // Another copy of the program may have changed the table since the
+    // checks: what no longer fits is refused all the same.
+    QString refusal;
+    bool tooMany = false;
+    {
+      const Engine::Hold hold(eng, select);
+      Statement st(eng.db(), select.sql);
+      while (refusal.isEmpty() && !work.cancelled() && st.step()) {
+        if (m + 1 >= kSheetRows) {
+          tooMany = true;
+          break;
+        }
+        for (int c = 0; c < int(cols.size()); ++c) {
+          const QString text = cellText(st.handle(), c, cols[c].kind);
+          if (text.size() > kCellCharacters) {
+            refusal = tooLongText(s, st.handle(), c, text.size());
             break;
           }
-          for (int c = 0; c < int(cols.size()); ++c) {
-            const QString text = cellText(st.handle(), c, cols[c].kind);
-            if (text.size() > kCellCharacters) {
-              refusal = tooLongText(s, st.handle(), c, text.size());
-              break;
-            }
-            book.setCell(m + 1, c, text);
-          }
-          // The counter follows every few hundred records; setting a box's
-          // text for each would cost more than the records.
-          if ((m + 1) % 256 == 0) p.Edit13->setText(QString::number(m + 1));
-          pump();
-          percent.reached(m, counts[n], pump);
-          aborted = ExportAbortRequested;
+          book.setCell(m + 1, c, text);
         }
+        // The counter follows every few hundred records; setting a box's
+        // text for each would cost more than the records. The bar counts
+        // the record just written.
+        if (++m % 256 == 0) work.count(counter, m, true);
+        work.step(m - 1);
       }
-      p.Edit13->setText(QString::number(m));
-      if (tooMany) refusal = tooManyRows(s, countOf(s.table));
-      if (aborted) {
-        restoreAfterExport(window);
-        return;
-      }
-      if (!refusal.isEmpty()) {
-        restoreAfterExport(window);
-        messageBox(MsgKind::Error, refusal, mbOK);
-        return;
-      }
-      if (n + 1 == std::size(sheets)) breeds = m;
     }
-  } catch (...) {
-    restoreAfterExport(window);
-    throw;
+    work.count(counter, m, true);
+    if (tooMany) refusal = tooManyRows(s, countOf(s.table));
+    if (work.cancelled()) return cancelled(out);
+    if (!refusal.isEmpty()) return failed(out, refusal);
+    if (n + 1 == std::size(sheets)) out.breeds = m;
   }
 
+  work.phase(QString());
   try {
-    WaitCursor busy;
     book.save(path);
   } catch (const DiskFullError&) {
-    restoreAfterExport(window);
-    beep();
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
-    showMessage(L("The disk holding " + folder + " is full: the Excel file could not be written, "
+    return failed(out, L("The disk holding " + folder + " is full: the Excel file could not be written, "
                       "and no file was left behind.\n\nFree some space on that disk, then export "
                       "again.",
                   "Le disque qui contient " + folder + " est plein : le fichier Excel n'a pas pu "
                       "être écrit, et aucun fichier n'a été laissé.\n\nLibérez de la place sur ce "
-                      "disque, puis exportez de nouveau."));
-    return;
+                      "disque, puis exportez de nouveau."),
+                true);
   } catch (const std::exception& e) {
-    restoreAfterExport(window);
-    beep();
-    showMessage(L("The Excel file could not be written; no file was left behind.\n\n",
+    return failed(out, L("The Excel file could not be written; no file was left behind.\n\n",
                   "Le fichier Excel n'a pas pu être écrit ; aucun fichier n'a été laissé.\n\n") +
-                QString::fromUtf8(e.what()));
-    return;
+                    QString::fromUtf8(e.what()),
+                true);
   }
-  restoreAfterExport(window);
-  messageBox(MsgKind::Information,
-             L("File \n\n" + path + " \n\nsuccessfully created.",
-               "Fichier  " + path + " créè\n\nIl contient " + QString::number(breeds) + " entrées"),
-             mbOK);
+  out.message = L("File \n\n" + path + " \n\nsuccessfully created.",
+                  "Fichier  " + path + " créè\n\nIl contient " + QString::number(out.breeds) +
+                      " entrées");
+  return out;
 }
 
 // ------------------------------------------------------------------ import
@@ -485,31 +374,11 @@ namespace {
 
 struct ImportSheet {
   const SheetLayout& layout;
-  int* counter;
-  QLineEdit* box;
+  const char* counter;  // none for Multimedia
+  int* count;
   const char* english;
   const char* french;
 };
-
-// Ends the run with the progress display gone; the counters stay.
-void hideProgress() {
-  PedigreePage& p = page();
-  p.ProgressBar1->hide();
-  p.BitBtn34->hide();
-}
-
-void showCounters(bool on) {
-  PedigreePage& p = page();
-  for (QWidget* w : std::initializer_list<QWidget*>{p.Label3, p.Label4, p.Label5, p.Label6,
-                                                    p.Label7, p.Edit9, p.Edit10, p.Edit11,
-                                                    p.Edit12, p.Edit13}) {
-    w->setVisible(on);
-    if (on) w->raise();
-  }
-  p.placeCounters(on);
-  p.DBGrid4->setVisible(!on);
-  p.DBMemo1->setVisible(!on);
-}
 
 // A cell as an identifier: a whole number, 0 for anything else.
 int identifier(const QString& text) {
@@ -563,14 +432,18 @@ QString formulaWithoutResult(const Workbook& book, const QString& chosen) {
 }
 
 // Stores the rows of one sheet, in transactions of a few hundred rows.
-// Returns false when the user aborted; throws with the sheet and row named
+// Returns false when the user cancelled; throws with the sheet and row named
 // when a row cannot be stored, the rows before it kept.
 bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name,
-                 MessagePump& pump) {
+                 const QString& phase, LongWork& work) {
   const SheetLayout& layout = s.layout;
-  if (s.counter) *s.counter = 0;
+  if (s.count) {
+    *s.count = 0;
+    work.count(QLatin1String(s.counter), 0);
+  }
 
   const int end = dataEnd(book, layout.position);
+  work.phase(phase, end);
 
   QStringList names, marks;
   for (const Column& c : layout.columns) {
@@ -586,14 +459,13 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
       eng.resolve("INSERT INTO " + sqlName(name + QLatin1String(layout.table)) + " (" +
                       names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
                   DatabaseDirectory);
-  Percent percent;
-  bool aborted = false;
+  bool cancelled = false;
   QString failure;
   int row = 2;
   QElapsedTimer batch;
   {
     const Engine::Hold hold(eng, insert);
-    while (row < end && !aborted && failure.isEmpty()) {
+    while (row < end && !cancelled && failure.isEmpty()) {
       // A commit every half second: each costs a flush to the disk, and a
       // crash still leaves whole rows only.
       batch.start();
@@ -613,11 +485,10 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
             return;  // the rows before this one are committed
           }
           st.reset();
-          if (s.counter && ++*s.counter % 256 == 0) s.box->setText(QString::number(*s.counter));
-          pump();
-          percent.reached(row, end, pump);
-          if (ImportAbortRequested) {
-            aborted = true;
+          if (s.count && ++*s.count % 256 == 0) work.count(QLatin1String(s.counter), *s.count, true);
+          work.step(row);
+          if (work.cancelled()) {
+            cancelled = true;
             ++row;
             return;
           }
@@ -625,7 +496,7 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
       });
     }
   }
-  if (s.counter) s.box->setText(QString::number(*s.counter));
+  if (s.count) work.count(QLatin1String(s.counter), *s.count, true);
   if (!failure.isEmpty())
     throw WorkbookError(
         L(QStringLiteral("Row %1 of the sheet \"%2\" could not be stored:\n%3\n\nThe rows before it "
@@ -637,150 +508,90 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
               .arg(row)
               .arg(QLatin1String(kStandardSheets[layout.position - 1]), failure))
             .toStdString());
-  return !aborted;
+  return !cancelled;
 }
 
 }  // namespace
 
-void ImportWorkbook(const ExchangeWindow& window) {
-  if (!DM || !PedigreeView) return;
-  PedigreePage& p = page();
-  p.Image3->hide();
-  OpenDialog& dlg = DM->OpenDialog4;
-  dlg.filter = QStringLiteral("Excel files|*.xls");
-  dlg.initialDir = DatabaseDirectory;
-  dlg.fileName.clear();
-  dlg.title = tr("Excel file to import", "Choix du fichier Excel à importer");
-  if (!dlg.execute()) {
-    showCounters(false);
-    return;
-  }
-  const QString chosen = dlg.fileName;
-  if (window.closeDatabase) window.closeDatabase();
-
+ImportOutcome ImportWorkbook(const QString& chosen, LongWork& work) {
+  ImportOutcome out;
   QString display;
   const QString name = ImportedDatabaseName(chosen, &display);
   const QString marker = DatabaseDirectory + name + ".vdl";
-  if (checkDatabaseName(name) != NameProblem::None) {
-    messageBox(MsgKind::Error,
-               L("The name \"" + name + "\" taken from the file\n" + chosen +
-                     "\ncannot name a database.\n\nRename the Excel file to be imported.",
-                 "Le nom \"" + name + "\" tiré du fichier\n" + chosen +
-                     "\nne peut pas servir de nom de base de données.\n\nRenommez le fichier "
-                     "Excel à importer."),
-               mbOK);
-    return;
-  }
-  if (QFileInfo::exists(marker)) {
-    messageBox(MsgKind::Error,
-               L("The database \n\n" + marker +
-                     "\n\ncannot be created because a file with the same name\nalready exist in the "
-                     "same directory.\n\nDestroy the pre-existing database, or rename your Excel "
-                     "file to be imported.",
-                 "Le fichier " + marker +
-                     "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
-                     "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."),
-               mbOK);
-    return;
-  }
+  if (checkDatabaseName(name) != NameProblem::None)
+    return failed(out, L("The name \"" + name + "\" taken from the file\n" + chosen +
+                      "\ncannot name a database.\n\nRename the Excel file to be imported.",
+                  "Le nom \"" + name + "\" tiré du fichier\n" + chosen +
+                      "\nne peut pas servir de nom de base de données.\n\nRenommez le fichier "
+                      "Excel à importer."));
+  if (QFileInfo::exists(marker))
+    return failed(out, L("The database \n\n" + marker +
+                      "\n\ncannot be created because a file with the same name\nalready exist in the "
+                      "same directory.\n\nDestroy the pre-existing database, or rename your Excel "
+                      "file to be imported.",
+                  "Le fichier " + marker +
+                      "\nne peut pas être créè car un fichier portant ce nom\nexiste déja dans le "
+                      "même repertoire.\n\nDéplacez, renommez ou supprimez ce fichier préexistant."));
 
-  ImportAbortRequested = false;
-  p.ProgressBar1->show();
-  p.BitBtn34->show();
-  p.ProgressBar1->setValue(0);
+  // A long read shows its progress and can be cancelled like the rest.
   std::unique_ptr<Workbook> book;
+  work.phase(QString());
   try {
-    // A long read moves the bar, keeps the window alive and can be
-    // aborted like the rest of the import.
-    WaitCursor busy;
-    MessagePump pump;
-    Percent reading;
-    reading.start();
     book = Workbook::open(chosen, [&](qint64 done, qint64 total) {
-      pump();
-      reading.reached(done, total, pump);
-      return !ImportAbortRequested;
+      if (work.steps() != total) work.phase(QString(), total);
+      work.step(done);
+      return !work.cancelled();
     });
-    p.ProgressBar1->setValue(0);
   } catch (const WorkbookError& e) {
-    hideProgress();
-    messageBox(MsgKind::Error,
-               L("Sorry, this file :\n\n" + chosen + "\n\ncannot be read as an Excel file (" +
-                     QString::fromStdString(e.what()) + ").\n\nNothing was imported.",
-                 "Désolé, ce fichier :\n\n" + chosen + "\n\nne peut pas être lu comme un fichier "
-                     "Excel (" + QString::fromStdString(e.what()) + ").\n\nRien n'a été importé."),
-               mbOK);
-    return;
+    return failed(out, L("Sorry, this file :\n\n" + chosen + "\n\ncannot be read as an Excel file (" +
+                      QString::fromStdString(e.what()) + ").\n\nNothing was imported.",
+                  "Désolé, ce fichier :\n\n" + chosen + "\n\nne peut pas être lu comme un fichier "
+                      "Excel (" + QString::fromStdString(e.what()) + ").\n\nRien n'a été importé."));
   }
-  if (!book) {  // aborted while reading: nothing was made
-    hideProgress();
-    return;
-  }
+  if (!book) return cancelled(out);  // while reading: nothing was made
 
-  for (int k = 1; k <= book->sheetCount(); ++k) {
-    if (k > 6) break;
-    if (book->sheetName(k) != QLatin1String(kStandardSheets[k - 1])) {
-      messageBox(MsgKind::Error,
-                 L("Sorry, this Excel file :\n\n" + chosen +
-                       "\n\ndoes not have the Verdanthelion standard format",
-                   "Désolé, ce fichier Excel :\n\n" + chosen +
-                       "\n\n\n'est pas au format standard Verdanthelion"),
-                 mbOK);
-      hideProgress();
-      return;
-    }
-  }
+  for (int k = 1; k <= book->sheetCount() && k <= 6; ++k)
+    if (book->sheetName(k) != QLatin1String(kStandardSheets[k - 1]))
+      return failed(out, L("Sorry, this Excel file :\n\n" + chosen +
+                        "\n\ndoes not have the Verdanthelion standard format",
+                    "Désolé, ce fichier Excel :\n\n" + chosen +
+                        "\n\n\n'est pas au format standard Verdanthelion"));
 
   const QString unreadable = formulaWithoutResult(*book, chosen);
-  if (!unreadable.isEmpty()) {
-    messageBox(MsgKind::Error, unreadable, mbOK);
-    hideProgress();
-    return;
-  }
+  if (!unreadable.isEmpty()) return failed(out, unreadable);
 
-  showCounters(true);
-  p.Label7->setText(tr("Number of repositories", "Nombre de conservatoires"));
-  for (QLineEdit* e : {p.Edit9, p.Edit10, p.Edit11, p.Edit12, p.Edit13}) e->clear();
+  for (const char* counter : kImportCounters) work.announce(QLatin1String(counter));
 
   // Marked before its first file: a kill from here on is told at the next start.
   ImportMark mark(DatabaseDirectory, name);
   const CreateOutcome created =
       mark.ok() ? CreateDatabaseFiles(name) : CannotWriteIn(DatabaseDirectory);
-  if (!created.done() && created.problem != CreateOutcome::NameUsed) {
-    messageBox(MsgKind::Error, CreateProblemText(name, created), mbOK);
-    hideProgress();
-    return;
-  }
-  if (!created.done()) {
-    messageBox(MsgKind::Error,
-               L("The database \"" + DatabaseDirectory + name +
-                     "\" cannot be created\nbecause this name is already used. \n\nDestroy or move "
-                     "the already existing database, or rename the file to import.",
-                 "La base \"" + DatabaseDirectory + name +
-                     "\" n'a pas pu etre créèe. \nDétruisez l'ancienne base de données ou renommez "
-                     "le fichier à importer."),
-               mbOK);
-    hideProgress();
-    return;
-  }
+  if (!created.done() && created.problem != CreateOutcome::NameUsed)
+    return failed(out, CreateProblemText(name, created));
+  if (!created.done())
+    return failed(out, L("The database \"" + DatabaseDirectory + name +
+                      "\" cannot be created\nbecause this name is already used. \n\nDestroy or move "
+                      "the already existing database, or rename the file to import.",
+                  "La base \"" + DatabaseDirectory + name +
+                      "\" n'a pas pu etre créèe. \nDétruisez l'ancienne base de données ou renommez "
+                      "le fichier à importer."));
 
-  int families = 0, breeds = 0, events = 0, sources = 0, repositories = 0;
   const QString quoted = "\"" + display;
   const ImportSheet sheets[] = {
-      {kFamilies, &families, p.Edit10, "Importing families from ",
+      {kFamilies, kImportCounters[0], &out.families, "Importing families from ",
        "Importation des familles du fichier EXCEL  "},
-      {kBreeds, &breeds, p.Edit9, "Importing breeds from ",
+      {kBreeds, kImportCounters[1], &out.breeds, "Importing breeds from ",
        "Importation des personnes du fichier EXCEL  "},
-      {kEvents, &events, p.Edit11, "Importing events from ",
+      {kEvents, kImportCounters[2], &out.events, "Importing events from ",
        "Importation des événements du fichier EXCEL  "},
-      {kMultimedia, nullptr, nullptr, nullptr, nullptr},
-      {kSources, &sources, p.Edit12, "Importing sources from ",
+      // The events' text stays while the links are stored.
+      {kMultimedia, nullptr, nullptr, "Importing events from ",
+       "Importation des événements du fichier EXCEL  "},
+      {kSources, kImportCounters[3], &out.sources, "Importing sources from ",
        "Importation des sources du fichier EXCEL  "},
-      {kRepositories, &repositories, p.Edit13, "Importing repositories from ",
+      {kRepositories, kImportCounters[4], &out.repositories, "Importing repositories from ",
        "Importation des repositories du fichier EXCEL  "},
   };
-  MessagePump pump;
-  QString failure;
   try {
     for (const ImportSheet& s : sheets) {
       if (s.layout.position > book->sheetCount())
@@ -794,55 +605,39 @@ void ImportWorkbook(const ExchangeWindow& window) {
                                   .arg(s.layout.position)
                                   .arg(QLatin1String(kStandardSheets[s.layout.position - 1])))
                                 .toStdString());
-      if (s.counter) {
-        s.box->setText(QStringLiteral("0"));
-        setStatus(L(QString::fromUtf8(s.english) + quoted + ".xls\"",
-                    QString::fromUtf8(s.french) + quoted + "\""));
-        pump(true);
-      }
-      if (!importSheet(*book, s, name, pump)) {
-        // Aborted: the rows stored stay, the counters stay on screen.
-        hideProgress();
-        p.Label15->hide();
-        return;
-      }
+      const QString phase = L(QString::fromUtf8(s.english) + quoted + ".xls\"",
+                              QString::fromUtf8(s.french) + quoted + "\"");
+      if (!importSheet(*book, s, name, phase, work)) return cancelled(out);  // the rows stored stay
     }
   } catch (const WorkbookError& e) {
-    failure = QString::fromStdString(e.what());  // already worded for the breeder
+    return failed(out, QString::fromStdString(e.what()));  // already worded for the breeder
   } catch (const std::exception& e) {
-    failure = L("The import stopped on an error; the rows imported before it are kept.\n\n",
-                "L'importation s'est arrêtée sur une erreur ; les lignes importées avant sont "
-                "gardées.\n\n") +
-              QString::fromUtf8(e.what());
+    return failed(out, L("The import stopped on an error; the rows imported before it are kept.\n\n",
+                  "L'importation s'est arrêtée sur une erreur ; les lignes importées avant sont "
+                  "gardées.\n\n") +
+                QString::fromUtf8(e.what()));
   }
 
-  hideProgress();
-  p.Label15->setText(QString());
-  if (!failure.isEmpty()) {
-    messageBox(MsgKind::Error, failure, mbOK);
-    return;
-  }
-  messageBox(MsgKind::Information,
-             L(QStringLiteral("The EXCEL file\n%1\nhas been imported successfully.\n\nIt made "
-                              "reference to : \n- %2 families,\n- %3 breeds,\n- %4 events,\n- %5 "
-                              "sources,\n- %6 repositories.")
-                   .arg(chosen)
-                   .arg(families)
-                   .arg(breeds)
-                   .arg(events)
-                   .arg(sources)
-                   .arg(repositories),
-               QStringLiteral("Le fichier EXCEL\n\"%1\" \na été importé.\n\nIl comprenait : \n- %2 "
-                              "familles,\n- %3 personnes,\n- %4 évenements,\n- %5 sources,\n- %6 "
-                              "repositories")
-                   .arg(chosen)
-                   .arg(families)
-                   .arg(breeds)
-                   .arg(events)
-                   .arg(sources)
-                   .arg(repositories)),
-             mbOK);
-  showCounters(false);
+  out.message =
+      L(QStringLiteral("The EXCEL file\n%1\nhas been imported successfully.\n\nIt made "
+                       "reference to : \n- %2 families,\n- %3 breeds,\n- %4 events,\n- %5 "
+                       "sources,\n- %6 repositories.")
+            .arg(chosen)
+            .arg(out.families)
+            .arg(out.breeds)
+            .arg(out.events)
+            .arg(out.sources)
+            .arg(out.repositories),
+        QStringLiteral("Le fichier EXCEL\n\"%1\" \na été importé.\n\nIl comprenait : \n- %2 "
+                       "familles,\n- %3 personnes,\n- %4 évenements,\n- %5 sources,\n- %6 "
+                       "repositories")
+            .arg(chosen)
+            .arg(out.families)
+            .arg(out.breeds)
+            .arg(out.events)
+            .arg(out.sources)
+            .arg(out.repositories));
+  return out;
 }
 
 }  // namespace vdl

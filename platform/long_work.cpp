@@ -16,8 +16,9 @@ void LongWork::phase(const QString& text, qint64 steps) {
 }
 
 void LongWork::step(qint64 done) {
+  const int before = percent();
   done_ = done;
-  showIfDue(steps_ > 0 && done_ >= steps_);
+  showIfDue(percent() > before || (steps_ > 0 && done_ >= steps_));
 }
 
 void LongWork::count(const QString& counter, qint64 value, bool now) {
@@ -29,6 +30,8 @@ void LongWork::count(const QString& counter, qint64 value, bool now) {
     it->second = value;
   showIfDue(now);
 }
+
+void LongWork::announce(const QString& counter) { count(counter, -1, true); }
 
 void LongWork::showNow() { showIfDue(true); }
 

@@ -23,11 +23,16 @@ class LongWork {
   // A new phase: its text and how many steps make it whole (0: unknown).
   // Always shown.
   void phase(const QString& text, qint64 steps = 0);
-  // Steps done in the current phase. Shown when due, and always at the last.
+  // Steps done in the current phase. Shown when due, at each whole percent
+  // gained (a bar moves by them: about a hundred times a phase) and at the
+  // last.
   void step(qint64 done);
   // A counter the window shows beside the phase (rows of a sheet, pages).
   // Shown when due, or at once with `now`.
   void count(const QString& counter, qint64 value, bool now = false);
+  // Names a counter before it counts: shown at once, without a value
+  // (counter() gives -1 until the first count).
+  void announce(const QString& counter);
   // Shows the state now, whatever the clock says (the end of a sheet).
   void showNow();
 

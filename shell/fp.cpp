@@ -16,12 +16,11 @@
 #include "shell/config.h"
 #include "shell/copy_watch.h"
 #include "shell/database_commands.h"
-#include "exchange/site.h"
 #include "store/backup.h"
 #include "search/duplicates.h"
 #include "search/search_page.h"
 #include "reports/printouts.h"
-#include "exchange/workbook_exchange.h"
+#include "shell/exchange_commands.h"
 #include "reports/search_report.h"
 #include "dbcontrols/dbcontrols.h"
 #include "store/notifier.h"
@@ -164,8 +163,8 @@ TForm1::TForm1() {
   connect(ToolButton13, &QToolButton::clicked, this, guarded(BackupDatabaseCommand));
   connect(ToolButton14, &QToolButton::clicked, this, guarded(RestoreDatabaseCommand));
   connect(ToolButton7, &QToolButton::clicked, this, guarded(CheckForDoubles));
-  connect(ToolButton3, &QToolButton::clicked, this, guarded([this] { ExportWorkbook(exchangeWindow()); }));
-  connect(ToolButton4, &QToolButton::clicked, this, guarded([this] { ImportWorkbook(exchangeWindow()); }));
+  connect(ToolButton3, &QToolButton::clicked, this, guarded(ExportWorkbookCommand));
+  connect(ToolButton4, &QToolButton::clicked, this, guarded(ImportWorkbookCommand));
   // The one abort button of the long commands.
   connect(pedigreePage->BitBtn34, &QPushButton::clicked, this, [] {
     ExportAbortRequested = true;
@@ -176,10 +175,7 @@ TForm1::TForm1() {
   connect(seekPage->BitBtn1, &QPushButton::clicked, this, guarded([this] { PreviewSearchResults(); }));
   connect(pedigreePage->BitBtn39, &QPushButton::clicked, this,
           guarded([this] { Form10->OpenFrom(this); }));
-  connect(ToolButton16, &QToolButton::clicked, this, guarded([this] {
-            GenerateSite({StartDate, StartTime,
-                          [this] { PageControl1->setCurrentWidget(_pedigree); }});
-          }));
+  connect(ToolButton16, &QToolButton::clicked, this, guarded(GenerateSiteCommand));
   connect(ToolButton17, &QToolButton::clicked, this, &TForm1::ToolButton17Click);
   connect(ToolButton15, &QToolButton::clicked, this, &TForm1::ToolButton15Click);
   connect(ToolButton8, &QToolButton::clicked, this, &TForm1::ToolButton8Click);
@@ -366,14 +362,6 @@ void TForm1::ToolButton11Click() {
 }
 
 void TForm1::ToolButton10Click() { close(); }
-
-ExchangeWindow TForm1::exchangeWindow() {
-  ExchangeWindow w;
-  w.setDatabaseTabsVisible = [this](bool on) { setDatabaseTabsVisible(on); };
-  w.closeDatabase = [] { CloseDatabase(); };
-  w.showPedigreePage = [this] { PageControl1->setCurrentWidget(_pedigree); };
-  return w;
-}
 
 void TForm1::PreviewSearchResults() {
   // The rows the result grid shows; none once the tab has emptied it.

@@ -19,7 +19,6 @@ class PersonsPage;
 class SourcesPage;
 class MultimediaPage;
 class SeekPage;
-struct ExchangeWindow;
 }
 class QToolBar;
 
@@ -74,8 +73,6 @@ class TForm1 : public QMainWindow {
   void ToolButton11Click();  // help
   void ToolButton10Click();  // quit
   void PreviewSearchResults();  // BitBtn1 of the <SEEK> tab
-  // What the workbook exchange needs of this window.
-  ExchangeWindow exchangeWindow();
   void PageControl1Change(int index);
 
  protected:

@@ -5,6 +5,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <map>
@@ -65,6 +67,32 @@ TEST(Layers, SettingsNeedQtCoreAlone) {
                          !i.target.startsWith('Q');
     EXPECT_TRUE(allowed) << where(i);
   }
+}
+
+// The long-work service runs where no window exists (a test, a server
+// connection): Qt Core alone, and nothing else of the program.
+TEST(Layers, LongWorkNeedsQtCoreAlone) {
+  const QRegularExpression anyInclude(QStringLiteral("^\\s*#\\s*include\\s+[<\"]([^>\"]+)[>\"]"));
+  const QString core = QLibraryInfo::path(QLibraryInfo::HeadersPath) + "/QtCore/";
+  ASSERT_TRUE(QFileInfo::exists(core + "QString")) << core.toStdString();
+  int seen = 0;
+  for (const Include& i : includesOf("platform", anyInclude)) {
+    if (!i.file.startsWith("platform/long_work.")) continue;
+    ++seen;
+    if (i.target.startsWith('Q'))
+      EXPECT_TRUE(QFileInfo::exists(core + i.target)) << where(i) << ", not of Qt Core";
+    else if (i.target.contains('/'))
+      EXPECT_EQ(i.target, "platform/long_work.h") << where(i);
+  }
+  EXPECT_GT(seen, 0);
+}
+
+// The exchange's export, import and site are work that whoever runs them
+// shows: nothing of the pages or windows.
+TEST(Layers, ExchangeIncludesNothingOfViews) {
+  const QRegularExpression projectInclude(QStringLiteral("^\\s*#\\s*include\\s+\"([^\"]+)\""));
+  for (const Include& i : includesOf("exchange", projectInclude))
+    EXPECT_FALSE(i.target.startsWith("views/")) << where(i);
 }
 
 TEST(Layers, OnlyTheGroundFloorUsesTheDesktopsBoxesDialogsPrintersAndProcesses) {
