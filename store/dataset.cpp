@@ -620,13 +620,29 @@ void DataSet::writeUpdate(qint64 key, const std::vector<QVariant>& values) {
   // Written only over the row as the edit found it: another copy of the
   // program may have changed or deleted it meanwhile.
   const bool based = old_.size() == fields_.size();
+  auto& eng = Engine::instance();
+  if (based && std::equal(values.begin(), values.end(), old_.begin(),
+                          [](const QVariant& a, const QVariant& b) {
+                            return displayText(a) == displayText(b);
+                          })) {
+    // An edit that changed no field (the cursor leaving it, a Validation
+    // with nothing typed) writes nothing: the row is only read, to tell
+    // what another copy did to it, as a write would have.
+    Statement st(eng.db(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                               .arg(columnList(fields_), writeTable_));
+    st.bind(1, key);
+    bool kept = st.step();
+    for (size_t i = 0; kept && i < fields_.size(); ++i)
+      kept = displayText(st.column(int(i))) == displayText(old_[i]);
+    if (!kept) changedElsewhere(key);
+    return;
+  }
   QStringList sets, same;
   for (const auto& f : fields_) {
     sets << QStringLiteral("\"%1\" = ?").arg(f->name());
     same << QStringLiteral("(\"%1\" is ? or coalesce(\"%1\", '') = '' and coalesce(?, '') = '')")
                 .arg(f->name());
   }
-  auto& eng = Engine::instance();
   int changed = 0;
   eng.transaction([&] {
     Statement st(eng.db(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")

@@ -19,6 +19,7 @@
 #include "views/grid_ordering.h"
 #include "views/pedigree_page.h"
 #include "views/persons_page.h"
+#include "tests/support/update_counter.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -251,25 +252,6 @@ TEST_F(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
   EXPECT_EQ(storedField(1, "Surname"), "ROYAL GALA");
   EXPECT_EQ(stored(1), "Gala|P|1|0|0") << "sex kept";
 }
-
-// The statements the engine runs that begin with UPDATE, counted by the
-// engine's own trace while it lives.
-class UpdateCounter {
- public:
-  UpdateCounter() {
-    sqlite3_trace_v2(Engine::instance().db(), SQLITE_TRACE_STMT, &UpdateCounter::seen, this);
-  }
-  ~UpdateCounter() { sqlite3_trace_v2(Engine::instance().db(), 0, nullptr, nullptr); }
-  int updates = 0;
-
- private:
-  static int seen(unsigned, void* self, void*, void* sql) {
-    if (QString::fromUtf8(static_cast<const char*>(sql)).trimmed().startsWith("update",
-                                                                             Qt::CaseInsensitive))
-      ++static_cast<UpdateCounter*>(self)->updates;
-    return 0;
-  }
-};
 
 // The editing window is modeless: while it is open, the list's cursor may
 // leave the breed, which posts it. Only a field that now holds another

@@ -6,6 +6,7 @@
 #include "dbcontrols/dbcontrols.h"
 #include "views/pedigree_page.h"
 #include "views/sources_page.h"
+#include "tests/support/update_counter.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -168,6 +169,77 @@ TEST_F(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
   Language = 'E';
   press(page()->BitBtn31);  // Cancel
   EXPECT_EQ(rows("select Source_id from Orchard_S"), QStringList{"2"});
+}
+
+// A Validation or a move off the source that changed no field writes
+// nothing; what another copy changed meanwhile is still told.
+TEST_F(Sources, NothingChangedIsNothingWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    int updates;
+    QStringList stored;
+  };
+  const Case cases[] = {
+      {"Validation with nothing typed",
+       [this] {
+         press(page()->BitBtn16);
+         press(page()->BitBtn30);
+       },
+       0, {"1|Brooks|", "2|Morgan|"}},
+      {"a letter typed and erased, then Validation",
+       [this] {
+         press(page()->BitBtn16);
+         QTest::keyClick(page()->DBEdit9, Qt::Key_End);
+         QTest::keyClicks(page()->DBEdit9, "s");
+         QTest::keyClick(page()->DBEdit9, Qt::Key_Backspace);
+         press(page()->BitBtn30);
+       },
+       0, {"1|Brooks|", "2|Morgan|"}},
+      {"a note typed and erased, then the next source",
+       [this] {
+         page()->DBMemo2->setFocus();
+         QTest::keyClicks(page()->DBMemo2, "x");
+         QTest::keyClick(page()->DBMemo2, Qt::Key_Backspace);
+         DM->Table5->next();
+       },
+       0, {"1|Brooks|", "2|Morgan|"}},
+      {"a letter typed, then Validation",
+       [this] {
+         press(page()->BitBtn16);
+         QTest::keyClick(page()->DBEdit9, Qt::Key_End);
+         QTest::keyClicks(page()->DBEdit9, "s");
+         press(page()->BitBtn30);
+       },
+       1, {"1|Brookss|", "2|Morgan|"}},
+      {"Validation with nothing typed, another copy having changed the source",
+       [this] {
+         press(page()->BitBtn16);
+         sqlOn(data + "Orchard_S.db", "update SOURCE set Author = 'Brookes' where Source_id = 1");
+         ScriptedDialogs d;
+         d.answer(mbOK);
+         press(page()->BitBtn30);
+         ASSERT_EQ(d.messages().size(), 1u);
+         EXPECT_TRUE(d.lastMessage().text.startsWith(
+             "Another copy of the program changed this record while you were editing it:\n\n"
+             "- Author : \"Brooks\" \u2192 \"Brookes\""))
+             << d.lastMessage().text.toStdString();
+         press(page()->BitBtn31);
+       },
+       0, {"1|Brookes|", "2|Morgan|"}},
+  };
+  openWith({{1, "Brooks"}, {2, "Morgan"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exec("update Orchard_S set Author = 'Brooks' where Source_id = 1");
+    DM->Table5->refresh();
+    DM->Table5->first();
+    UpdateCounter counter;
+    c.act();
+    EXPECT_EQ(counter.updates, c.updates);
+    EXPECT_EQ(stored(), c.stored);
+    EXPECT_TRUE(browsingShown());
+  }
 }
 
 TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
