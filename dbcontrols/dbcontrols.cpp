@@ -241,10 +241,13 @@ void DBComboBox::refresh() {
 
 // ------------------------------------------------------------- DataSetModel
 
-DataSetModel::DataSetModel(DBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+DataSetModel::DataSetModel(DBGrid* grid) : QAbstractTableModel(grid), grid_(grid) {
+  connect(this, &QAbstractItemModel::modelReset, this, [this] { known_ = rowCount(); });
+}
 
 int DataSetModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
+  if (telling_ >= 0) return telling_;
   DataSet* ds = grid_->dataSet();
   return ds && ds->active() ? ds->recordCount() : 0;
 }
@@ -305,6 +308,34 @@ bool DataSetModel::setData(const QModelIndex& index, const QVariant& value, int 
 void DataSetModel::reset() {
   beginResetModel();
   endResetModel();
+}
+
+void DataSetModel::rowsReplaced(int first, int removed, int inserted) {
+  DataSet* ds = grid_->dataSet();
+  const int before = known_;
+  const int after = ds && ds->active() ? ds->recordCount() : 0;
+  if (first < 0 || removed < 0 || inserted < 0 || first + removed > before ||
+      before - removed + inserted != after) {
+    reset();  // not the list this grid showed
+    return;
+  }
+  // Rows in both are changed rows; the rest of the block came or went.
+  const int kept = std::min(removed, inserted);
+  telling_ = before;
+  if (removed > kept) {
+    beginRemoveRows({}, first + kept, first + removed - 1);
+    telling_ -= removed - kept;
+    endRemoveRows();
+  }
+  if (inserted > kept) {
+    beginInsertRows({}, first + kept, first + inserted - 1);
+    telling_ += inserted - kept;
+    endInsertRows();
+  }
+  telling_ = -1;
+  known_ = after;
+  // Values are fetched as rows are shown: the view repaints what it shows.
+  if (after > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(after - 1, columnCount() - 1));
 }
 
 void DataSetModel::rowChanged(int row) {
@@ -370,6 +401,14 @@ void DBGrid::setDataSource(DataSource* ds) {
       followRecord();
     };
     links_ << connect(ds, &DataSource::layoutChanged, this, relayout);
+    links_ << connect(ds, &DataSource::rowsReplaced, this, [this](int first, int removed, int inserted) {
+      // Qt moves the current index off a removed row by itself: that is no
+      // move of the data set's record.
+      following_ = true;
+      model_->rowsReplaced(first, removed, inserted);
+      following_ = false;
+      followRecord();
+    });
     links_ << connect(ds, &DataSource::dataSetChanged, this, relayout);
     links_ << connect(ds, &DataSource::recordChanged, this, &DBGrid::followRecord);
   }
@@ -471,11 +510,13 @@ void DBGrid::followRecord() {
   if (row >= 0 && row < model_->rowCount()) {
     const QModelIndex cur = currentIndex();
     const int col = cur.isValid() ? cur.column() : std::max(0, horizontalHeader()->logicalIndexAt(0));
-    if (!cur.isValid() || cur.row() != row)
-      setCurrentIndex(model_->index(row, col));
+    // The view scrolls only when the record moved: rows added or removed
+    // elsewhere leave the list where the user scrolled it.
+    const bool moved = !cur.isValid() || cur.row() != row;
+    if (moved) setCurrentIndex(model_->index(row, col));
     selectionModel()->select(model_->index(row, 0),
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(model_->index(row, col));
+    if (moved) scrollTo(model_->index(row, col));
     model_->rowChanged(row);
   } else {
     selectionModel()->clear();

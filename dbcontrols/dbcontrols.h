@@ -125,9 +125,17 @@ class DataSetModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   void reset();
   void rowChanged(int row);
+  // Rows of the data set were replaced (DataSet::rowsReplaced): the view
+  // is told which rows came and went, and keeps its current row and its
+  // scroll position; the values of the others are shown again.
+  void rowsReplaced(int first, int removed, int inserted);
 
  private:
   DBGrid* grid_;
+  // The rows the view was last told of, and while rowsReplaced tells it,
+  // the rows told so far: the data set has all its new rows already.
+  int known_ = 0;
+  int telling_ = -1;
 };
 
 class DBGrid : public QTableView, public TextHolder {

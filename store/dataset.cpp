@@ -362,7 +362,7 @@ void DataSet::insert() {
   insertPending_ = true;
   eof_ = bof_ = false;
   setState(DataSetState::Insert);
-  emit layoutChanged();
+  emit rowsReplaced(insertRow_, 0, 1);
   emit recordChanged();
   if (afterInsert) afterInsert(*this);
 }
@@ -385,13 +385,14 @@ void DataSet::post() {
     for (size_t i = 0; i < values.size(); ++i) values[i] = storable(*fields_[i], values[i]);
     qint64 key = 0;
     writeInsert(values, &key);
-    // The sentinel row becomes the stored row.
+    // The sentinel row becomes the stored row, in its place in the order.
+    int moved = insertRow_;
     if (keyed_) {
       rowOfKey_.clear();
       keys_.erase(keys_.begin() + insertRow_);
       const int pos = std::clamp(positionForNewRow(key, values), 0, int(keys_.size()));
       keys_.insert(keys_.begin() + pos, key);
-      row_ = pos;
+      row_ = moved = pos;
     } else {
       rows_[insertRow_] = values;
     }
@@ -400,7 +401,8 @@ void DataSet::post() {
     cur_ = values;
     old_ = std::vector<QVariant>(values.size());
     setState(DataSetState::Browse);
-    emit layoutChanged();
+    const int span = std::abs(moved - insertRow_) + 1;
+    emit rowsReplaced(std::min(moved, insertRow_), span, span);
   } else if (state_ == DataSetState::Edit) {
     std::vector<QVariant> values = cur_;
     for (size_t i = 0; i < values.size(); ++i) values[i] = storable(*fields_[i], values[i]);
@@ -430,7 +432,7 @@ void DataSet::cancel() {
     row_ = std::min(insertRow_, recordCount() - 1);
     setState(DataSetState::Browse);
     loadCurrent();
-    emit layoutChanged();
+    emit rowsReplaced(insertRow_, 1, 0);
     emit recordChanged();
   } else if (state_ == DataSetState::Edit) {
     cur_ = old_;
@@ -448,6 +450,7 @@ void DataSet::deleteRecord() {
   if (state_ == DataSetState::Edit) cancel();
   if (row_ < 0 || recordCount() == 0) throw EngineError(QStringLiteral("%1: cannot perform this operation on an empty dataset").arg(name_));
   if (!canModify()) throw EngineError(QStringLiteral("%1: cannot modify a read-only dataset").arg(name_));
+  const int deleted = row_;
   if (keyed_) {
     writeDelete(keys_[row_]);
     cache_.erase(keys_[row_]);
@@ -460,7 +463,7 @@ void DataSet::deleteRecord() {
   row_ = std::min(row_, recordCount() - 1);
   eof_ = row_ < 0;
   loadCurrent();
-  emit layoutChanged();
+  emit rowsReplaced(deleted, 1, 0);
   emit recordChanged();
   if (afterDelete) afterDelete(*this);
 }
@@ -548,6 +551,11 @@ int DataSet::indexedRow(qint64 key) const {
 
 void DataSet::requery(qint64 keepKey) {
   const int oldRow = row_;
+  // The rows listed before, to tell the lists which rows came and went
+  // rather than have them start over (and lose their place).
+  const bool wasKeyed = keyed_;
+  const int oldFields = fieldCount();
+  const std::vector<qint64> before = std::move(keys_);
   closeCursor();
   try {
     openCursor();
@@ -568,7 +576,15 @@ void DataSet::requery(qint64 keepKey) {
   bof_ = row_ <= 0;
   state_ = DataSetState::Browse;
   loadCurrent();
-  emit layoutChanged();
+  if (wasKeyed && keyed_ && fieldCount() == oldFields) {
+    const size_t n = before.size(), m = keys_.size();
+    size_t head = 0, tail = 0;
+    while (head < n && head < m && before[head] == keys_[head]) ++head;
+    while (tail < n - head && tail < m - head && before[n - 1 - tail] == keys_[m - 1 - tail]) ++tail;
+    emit rowsReplaced(int(head), int(n - head - tail), int(m - head - tail));
+  } else {
+    emit layoutChanged();
+  }
   emit recordChanged();
 }
 
@@ -1043,6 +1059,7 @@ void DataSource::setDataSet(DataSet* ds) {
   ds_ = ds;
   if (ds_) {
     links_ << connect(ds_, &DataSet::layoutChanged, this, &DataSource::layoutChanged);
+    links_ << connect(ds_, &DataSet::rowsReplaced, this, &DataSource::rowsReplaced);
     links_ << connect(ds_, &DataSet::recordChanged, this, &DataSource::recordChanged);
     links_ << connect(ds_, &DataSet::stateChanged, this, &DataSource::stateChanged);
     links_ << connect(ds_, &QObject::destroyed, this, [this] { ds_ = nullptr; });

@@ -134,7 +134,12 @@ class DataSet : public QObject {
   static constexpr int kCacheRows = 512;
 
  signals:
-  void layoutChanged();   // opened, closed, rows added, removed or reordered
+  void layoutChanged();   // opened, closed or reordered: any row may differ
+  // Rows first .. first + removed - 1 of the list were replaced by
+  // `inserted` rows (a row added, posted, cancelled or deleted, the rows
+  // another copy added or removed read again); the rows before and after
+  // are the same rows, though their values may have changed.
+  void rowsReplaced(int first, int removed, int inserted);
   void recordChanged();   // current record moved or its values changed
   void stateChanged();
 
@@ -329,6 +334,7 @@ class DataSource : public QObject {
  signals:
   void dataSetChanged();
   void layoutChanged();
+  void rowsReplaced(int first, int removed, int inserted);
   void recordChanged();
   void stateChanged();
 

@@ -4,7 +4,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 #include <QTest>
 
 #include "dbcontrols/dbcontrols.h"
@@ -163,6 +166,105 @@ TEST_F(Controls, EditBoxPostsTextThatWasNotTyped) {
   table.first();
   table.next();
   EXPECT_EQ(table.fieldByName("Surname").asString(), "D9");
+}
+
+// Rows that another writer adds or removes, read again, and rows added or
+// cancelled in the grid's own data set come and go in the grid one by one:
+// the record stays current and the list stays where the user scrolled it.
+TEST(GridRows, RowsComeAndGoWithoutMovingTheCurrentRecordOrTheScroll) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(test::makeDatabase(dir.path(), "Orchard"));
+  Table table("Table1"), other("Other");
+  for (Table* t : {&table, &other}) {
+    t->setDatabaseName(dir.path());
+    t->setTableName("Orchard_P");
+    t->setIndexFieldName("Person_id");
+    t->open();
+  }
+  // Ids 10, 20 .. 2000, so that another writer can put rows between them.
+  for (int i = 1; i <= 200; ++i) {
+    table.append();
+    table.fieldByName("Person_id").setAsInteger(i * 10);
+    table.fieldByName("Given").setAsString(QString("Breed %1").arg(i * 10));
+    table.post();
+  }
+  DataSource source("DataSource1");
+  source.setDataSet(&table);
+  DBGrid grid("DBGrid4");
+  grid.resize(300, 200);
+  grid.setColumns({{"Person_id", "Breed id", 60, true, {}}, {"Given", "Variety", 120, true, {}}});
+  grid.setDataSource(&source);
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_TRUE(table.locate("Person_id", 1500, false));
+  // The user scrolls back to the top with the current record out of sight.
+  QScrollBar* bar = grid.verticalScrollBar();
+  QCoreApplication::processEvents();
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(bar->value(), 0);
+  QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+
+  auto shown = [&] {
+    return grid.model()->data(grid.model()->index(grid.currentIndex().row(), 1)).toString();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    int rows;
+  } elsewhere[] = {
+      {"a row added before the current one",
+       [&] {
+         other.append();
+         other.fieldByName("Person_id").setAsInteger(15);
+         other.fieldByName("Given").setAsString("Breed 15");
+         other.post();
+       },
+       201},
+      {"a row added after it",
+       [&] {
+         other.append();
+         other.fieldByName("Person_id").setAsInteger(1995);
+         other.post();
+       },
+       202},
+      {"a row removed before it",
+       [&] {
+         ASSERT_TRUE(other.locate("Person_id", 20, false));
+         other.deleteRecord();
+       },
+       201},
+      {"a value changed", [&] {
+         ASSERT_TRUE(other.locate("Person_id", 10, false));
+         other.edit();
+         other.fieldByName("Given").setAsString("Changed");
+         other.post();
+       },
+       201},
+  };
+  for (const auto& c : elsewhere) {
+    ASSERT_TRUE(other.refresh());
+    c.act();
+    ASSERT_TRUE(table.refresh()) << c.what;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.model()->rowCount(), c.rows) << c.what;
+    EXPECT_EQ(table.fieldByName("Person_id").asInteger(), 1500) << c.what;
+    EXPECT_EQ(grid.currentIndex().row(), table.recNo()) << c.what;
+    EXPECT_EQ(shown(), "Breed 1500") << c.what;
+    EXPECT_EQ(bar->value(), 0) << c.what;
+  }
+  EXPECT_EQ(grid.model()->data(grid.model()->index(0, 1)).toString(), "Changed");
+  EXPECT_EQ(grid.model()->data(grid.model()->index(1, 1)).toString(), "Breed 15");
+
+  // A row added in the grid's own data set becomes current where it is
+  // put; cancelled, the record before it is current again.
+  table.insert();
+  EXPECT_EQ(grid.model()->rowCount(), 202);
+  EXPECT_EQ(grid.currentIndex().row(), table.recNo());
+  table.cancel();
+  EXPECT_EQ(grid.model()->rowCount(), 201);
+  EXPECT_EQ(shown(), "Breed 1500");
+  EXPECT_EQ(resets.count(), 0);
 }
 
 }  // namespace
