@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "dbcontrols/dbcontrols.h"
+#include "search/duplicates.h"
 #include "platform/seams.h"
 #include "views/pedigree_page.h"
 #include "tests/views/views_fixture.h"
@@ -107,6 +108,55 @@ TEST_F(Doubles, NoEventsWhileTheTableIsRead) {
   EXPECT_EQ(d.state().pumps, pumps);
   ASSERT_EQ(stepping.size(), 2u);
   for (const QString& busy : stepping) EXPECT_TRUE(busy.isEmpty()) << busy.toStdString();
+}
+
+// What counts as a double, asked of the rule itself.
+TEST(DoublesRule, SameDesignatorAndBreedNameAsExactTexts) {
+  const struct {
+    const char* what;
+    NamedBreed a, b;
+    bool doubles;
+  } cases[] = {
+      {"same texts", {"1", "GALA", "Gala"}, {"2", "GALA", "Gala"}, true},
+      {"empty texts", {"1", "", ""}, {"2", "", ""}, true},
+      {"letter case", {"1", "GALA", "Gala"}, {"2", "GALA", "gala"}, false},
+      {"a trailing space", {"1", "GALA", "Gala"}, {"2", "GALA ", "Gala"}, false},
+      {"accents", {"1", "REINE", "Reinette"}, {"2", "REINE", "Réinette"}, false},
+      {"name and designator swapped", {"1", "Gala", "GALA"}, {"2", "GALA", "Gala"}, false},
+      {"other designator", {"1", "GALA", "Gala"}, {"2", "ROYAL", "Gala"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AreDoubles(c.a, c.b), c.doubles);
+    EXPECT_EQ(AreDoubles(c.b, c.a), c.doubles);
+  }
+}
+
+// The doubles of a database, found with no window open: any caller gets
+// the pairs the check would report.
+TEST(DoublesRule, FoundInADatabaseWithoutAnyWindow) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(makeDatabase(dir.path(), "Orchard"));
+  const QString folder = withSeparator(dir.path());
+  SetDatabaseNames("Orchard");
+  {
+    Table p("P");
+    p.setDatabaseName(folder);
+    p.setTableName("Orchard_P");
+    p.open();
+    for (const auto& [id, given, surname] :
+         {std::tuple{4, "Gala", "GALA"}, {9, "Fuji", "NAGA"}, {2, "Gala", "GALA"},
+          {7, "gala", "GALA"}, {5, "Fuji", "NAGA"}}) {
+      p.append();
+      p.fieldByName("Person_id").setAsInteger(id);
+      p.fieldByName("Given").setAsString(given);
+      p.fieldByName("Surname").setAsString(surname);
+      p.post();
+    }
+  }
+  QStringList pairs;
+  for (const auto& [a, b] : FindDoubles(folder)) pairs << a.id + "-" + b.id;
+  EXPECT_EQ(pairs, QStringList({"4-2", "9-5"}));
 }
 
 }  // namespace
