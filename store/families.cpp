@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/long_work.h"
 #include "platform/text_case.h"
 #include "store/breeds.h"
 #include "store/engine.h"
@@ -72,6 +73,10 @@ namespace {
 
 const QString kBlank = QStringLiteral("   ");
 
+// Thrown out of the cleaning's transaction when a stop is asked for, so
+// that the transaction rolls back.
+struct Stopped {};
+
 QString parentText(const QString& given, const QString& surname) {
   return given + kBlank + asciiUpper(surname);
 }
@@ -113,7 +118,12 @@ int OpenFamilyOffspring(TDM& dm, int familyId) {
   return dm.Query5->recordCount();
 }
 
-FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>& progress) {
+FamilyCleaning CleanUnusedFamilies(TDM& dm) {
+  QuietWork quiet;
+  return CleanUnusedFamilies(dm, quiet);
+}
+
+FamilyCleaning CleanUnusedFamilies(TDM& dm, LongWork& work) {
   Table& t = *dm.Table2;
   t.checkBrowseMode();
   FamilyCleaning r;
@@ -132,6 +142,7 @@ FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>&
           " from " + sqlName(FamiliesTableName) + " f order by f.rowid",
       dir);
   Engine::Resolved removal;
+  bool stopped = false;
   try {
     // Attached before the transaction begins: SQLite attaches nothing inside one.
     removal = eng.resolve("delete from " + sqlName(FamiliesTableName) + " where rowid = :key", dir);
@@ -145,6 +156,7 @@ FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>&
           families.emplace_back(st.column(0).toLongLong(), st.column(1).toLongLong() != 0);
       }
       Statement del(eng.db(), removal.sql);
+      work.phase(QString(), qint64(families.size()));
       for (const auto& [key, inUse] : families) {
         ++r.examined;
         if (!inUse) {
@@ -153,9 +165,14 @@ FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>&
           del.step();
           ++r.removed;
         }
-        if (progress) progress(r.examined, r.removed);
+        work.count(cleaning_counter::removed, r.removed);
+        work.count(cleaning_counter::examined, r.examined);
+        work.step(r.examined);
+        if (work.cancelled()) throw Stopped{};
       }
     });
+  } catch (const Stopped&) {
+    stopped = true;  // the rollback kept every family
   } catch (...) {
     eng.release(used.aliases);
     eng.release(removal.aliases);
@@ -168,12 +185,17 @@ FamilyCleaning CleanUnusedFamilies(TDM& dm, const std::function<void(int, int)>&
   eng.release(removal.aliases);
   t.close();
   t.open();
-  t.last();  // where a pass through the rows ends
+  if (stopped) {
+    r.removed = 0;
+    r.cancelled = true;
+  } else {
+    t.last();  // where a pass through the rows ends
+  }
   r.kept = t.recordCount();
   return r;
 }
 
-int ListFamilies(TDM& dm, const std::function<void(int, int, const FamilyListRow&)>& row) {
+int ListFamilies(TDM& dm, LongWork& work, const std::function<void(const FamilyListRow&)>& row) {
   Query& q = *dm.Query8;
   q.close();
   q.sql().clear();
@@ -187,6 +209,7 @@ int ListFamilies(TDM& dm, const std::function<void(int, int, const FamilyListRow
   BreedReader read(dm);
   auto parentOf = [&read](int id) { return parentText(read(id)); };
   q.first();
+  work.phase(QString(), n);
   for (int i = 1; i <= n; ++i) {
     FamilyListRow r;
     r.familyId = q.fieldByName(QStringLiteral("Family_id")).asInteger();
@@ -194,7 +217,8 @@ int ListFamilies(TDM& dm, const std::function<void(int, int, const FamilyListRow
     const int seed = q.fieldByName(QStringLiteral("Wife_id")).asInteger();
     r.pollen = parentOf(pollen);
     r.seed = parentOf(seed);
-    if (row) row(i, n, r);
+    if (row) row(r);
+    work.step(i);
     q.next();
   }
   return n;

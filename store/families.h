@@ -11,6 +11,8 @@
 
 namespace vdl {
 
+class LongWork;
+
 // Family_id of the first FAMILIES row whose Husband_id is `pollenId` and
 // whose Wife_id is `seedId`. When there is none (or it carries id 0), a row
 // for the pair is added, numbered by the write that stores it (the largest
@@ -43,15 +45,23 @@ struct FamilyCleaning {
   int examined = 0;
   int removed = 0;
   int kept = 0;  // FAMILIES rows left
+  bool cancelled = false;  // stopped: no family was removed
 };
+
+// What the cleaning shows as it goes: one step per family examined, and
+// these two counters.
+namespace cleaning_counter {
+inline constexpr char examined[] = "examined";
+inline constexpr char removed[] = "removed";
+}  // namespace cleaning_counter
 
 // Removes every family of Table2 that no breed comes from and no marriage
 // event of its pair names, examining each once in table order. Runs in one
-// transaction: when anything fails, no family is removed and Table2 is
-// read again. `progress` runs after each family with the counts so far.
-// Table2 is left on the row where the pass ended.
-FamilyCleaning CleanUnusedFamilies(TDM& dm,
-                                   const std::function<void(int examined, int removed)>& progress = {});
+// transaction: when anything fails, or a stop is asked for and allowed, no
+// family is removed and Table2 is read again. Table2 is left on the row
+// where the pass ended.
+FamilyCleaning CleanUnusedFamilies(TDM& dm, LongWork& work);
+FamilyCleaning CleanUnusedFamilies(TDM& dm);
 
 struct FamilyListRow {
   int familyId = 0;
@@ -59,9 +69,8 @@ struct FamilyListRow {
 };
 
 // Every FAMILIES row in table order (Query8), with its parents' texts as
-// FamilyParentText gives them.
-// `row` runs for each with its 1-based position and the number of rows.
-// Returns the number of rows.
-int ListFamilies(TDM& dm, const std::function<void(int i, int n, const FamilyListRow&)>& row);
+// FamilyParentText gives them. `row` runs for each; `work` sees one step per
+// row. Returns the number of rows.
+int ListFamilies(TDM& dm, LongWork& work, const std::function<void(const FamilyListRow&)>& row);
 
 }  // namespace vdl

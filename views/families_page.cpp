@@ -70,6 +70,24 @@ const TextTable& familiesTexts() {
   return table;
 }
 
+// The cleaning as the tab shows it: families read and erased, moving as
+// the pass goes.
+class CleaningCounters : public BlockingWork {
+ public:
+  CleaningCounters(QLineEdit* read, QLineEdit* erased) : read_(read), erased_(erased) {}
+
+ protected:
+  void paint() override {
+    for (auto [edit, name] : {std::pair{read_, cleaning_counter::examined},
+                              std::pair{erased_, cleaning_counter::removed}})
+      if (const qint64 n = counter(name); n >= 0) edit->setText(QString::number(n));
+  }
+
+ private:
+  QLineEdit* read_;
+  QLineEdit* erased_;
+};
+
 QLineEdit* counter(QWidget* parent, const char* name, int x, int y) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
@@ -232,7 +250,6 @@ void FamiliesPage::BitBtn35Click() {
   DBGrid2->setDataSource(nullptr);
   DBGrid15->setDataSource(nullptr);
   if (PedigreeView) PedigreeView->DBGrid14->setDataSource(nullptr);
-  processMessages();
 
   FamilyCleaning done;
   {
@@ -241,14 +258,10 @@ void FamiliesPage::BitBtn35Click() {
       DBGrid2->setDataSource(DM->DataSource2);
       DBGrid15->setDataSource(DM->DataSource8);
     });
-    InputBlocker quiet;
-    MessagePump pump;
-    done = CleanUnusedFamilies(*DM, [&](int examined, int removed) {
-      if (!pump.due()) return;
-      Edit2->setText(QString::number(examined));
-      Edit6->setText(QString::number(removed));
-      processMessages();
-    });
+    CleaningCounters work(Edit2, Edit6);
+    // The counters show at 0 before the pass.
+    work.showNow();
+    done = CleanUnusedFamilies(*DM, work);
     Edit2->setText(QString::number(done.examined));
     Edit6->setText(QString::number(done.removed));
   }

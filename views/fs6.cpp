@@ -173,6 +173,37 @@ TForm7::TForm7() : QWidget(nullptr) {
 
 void TForm7::applyLanguage() { applyTexts(this, form7Texts()); }
 
+namespace {
+
+// The filling of the list as the window shows it: the rows read so far
+// reach the grid, and the bar the share done, at each repaint.
+class FamilyListFill : public BlockingWork {
+ public:
+  FamilyListFill(StringGrid* grid, QProgressBar* bar) : grid_(grid), bar_(bar) {}
+
+  std::vector<StringGrid::Row> pending;  // read since the grid was last shown
+  void flush() {
+    if (pending.empty()) return;
+    grid_->setRows(first_, pending);
+    first_ += int(pending.size());
+    FamilyListRowCount = first_ - 1;
+    pending.clear();
+  }
+
+ protected:
+  void paint() override {
+    flush();
+    bar_->setValue(percent());
+  }
+
+ private:
+  StringGrid* grid_;
+  QProgressBar* bar_;
+  int first_ = 1;
+};
+
+}  // namespace
+
 void TForm7::ShowFamilyList() {
   setWindowTitle(L("Details about families", "Détails concernant les familles"));
   show();
@@ -186,35 +217,19 @@ void TForm7::ShowFamilyList() {
   SG1->setColWidth(2, 300);
   ProgressBar2->setValue(0);
   ProgressBar2->show();
-  processMessages();
+  FamilyListFill work(SG1, ProgressBar2);
+  // The window paints with its wait label before the list is read.
+  work.showNow();
 
   // The rows filled last time go, all but the first, which is blanked.
   if (FamilyListRowCount > 0) SG1->setRows(1, {StringGrid::Row{}});
   SG1->setRowCount(2);
   FamilyListRowCount = 0;
 
-  InputBlocker quiet;
-  int percent = 0;
-  // Rows read since the grid was last shown; they reach it at each repaint.
-  std::vector<StringGrid::Row> pending;
-  int firstPending = 1;
-  auto flush = [&] {
-    SG1->setRows(firstPending, pending);
-    firstPending += int(pending.size());
-    FamilyListRowCount = firstPending - 1;
-    pending.clear();
-  };
-  const int n = ListFamilies(*DM, [&](int i, int n, const FamilyListRow& f) {
-    pending.push_back({QString::number(f.familyId), f.pollen, f.seed});
-    // The bar shows the share done, however few the families.
-    if (i * 100 / n > percent) {
-      percent = i * 100 / n;
-      flush();
-      ProgressBar2->setValue(percent);
-      processMessages();
-    }
+  const int n = ListFamilies(*DM, work, [&](const FamilyListRow& f) {
+    work.pending.push_back({QString::number(f.familyId), f.pollen, f.seed});
   });
-  flush();
+  work.flush();
   Label1->hide();
   Label2->setText(QString::number(n) + L(" families.", " familles."));
   ProgressBar2->hide();

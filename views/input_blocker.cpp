@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include "platform/system.h"
+
 namespace vdl {
 
 namespace {
@@ -36,6 +38,11 @@ bool InputBlocker::eventFilter(QObject* obj, QEvent* e) {
     default:
       return QObject::eventFilter(obj, e);
   }
+}
+
+void BlockingWork::show() {
+  paint();
+  processMessages();
 }
 
 }  // namespace vdl

@@ -4,6 +4,8 @@
 // (or close the database) in the middle of the pass.
 #include <QObject>
 
+#include "platform/long_work.h"
+
 namespace vdl {
 
 class InputBlocker : public QObject {
@@ -18,6 +20,22 @@ class InputBlocker : public QObject {
 
  protected:
   bool eventFilter(QObject* obj, QEvent* e) override;
+};
+
+// Long work that a page or window shows on its own controls: input is kept
+// away for as long as it lives, and each show paints, then lets the repaint
+// (and nothing else) through.
+class BlockingWork : public LongWork {
+ public:
+  using LongWork::LongWork;
+
+ protected:
+  // Sets the controls from the state.
+  virtual void paint() = 0;
+  void show() final;
+
+ private:
+  InputBlocker blocker_;
 };
 
 }  // namespace vdl

@@ -12,6 +12,7 @@
 #include "views/families_page.h"
 #include "views/fs6.h"
 #include "views/pedigree_page.h"
+#include "tests/support/recording_work.h"
 #include "tests/views/views_fixture.h"
 
 namespace vdl::test {
@@ -146,22 +147,76 @@ TEST_F(Families, SharedFamilyOfUnknownParentsGoesWhenNoBreedUsesIt) {
   EXPECT_EQ(storedFamilyIds(), QStringList({"2"}));
 }
 
-TEST_F(Families, CleaningThatFailsHalfwayRemovesNothing) {
+// The cleaning tells its work each family examined and the removals so
+// far; a failure part way, or a stop asked for where allowed, removes no
+// family, and a stop that is not allowed changes nothing of the pass.
+TEST_F(Families, CleaningThatFailsOrStopsHalfwayRemovesNothing) {
   openWith(kBreeds, {{3, 3, 4}, {4, 1, 3}, {8, 1, 4}, {7, 4, 1}});
-  int calls = 0;
-  EXPECT_THROW(CleanUnusedFamilies(*DM,
-                                   [&](int, int removed) {
-                                     ++calls;
-                                     if (removed == 2) throw EngineError("disk full");
-                                   }),
-               EngineError);
-  EXPECT_EQ(calls, 2);
-  EXPECT_EQ(storedFamilyIds(), QStringList({"3", "4", "7", "8"}));
-  // The families table shows every row again.
-  EXPECT_EQ(DM->Table2->recordCount(), 4);
-  // And a later pass still works.
-  EXPECT_EQ(CleanUnusedFamilies(*DM).removed, 3);
-  EXPECT_EQ(storedFamilyIds(), QStringList({"8"}));
+  const struct {
+    const char* what;
+    bool cancellable, fails;
+    std::vector<qint64> examined, removed;
+  } cases[] = {
+      {"a failure at the second removal", false, true, {1, 2}, {1, 2}},
+      {"a stop at the second family", true, false, {1, 2}, {1, 2}},
+      {"a stop that the caller allows not", false, false, {1, 2, 3, 4}, {1, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingWork work(c.cancellable);
+    work.onShow = [&](RecordingWork& w) {
+      if (w.done() < 2) return;
+      if (c.fails) throw EngineError("disk full");
+      w.requestCancel();
+    };
+    FamilyCleaning done;
+    if (c.fails) {
+      EXPECT_THROW(CleanUnusedFamilies(*DM, work), EngineError);
+    } else {
+      done = CleanUnusedFamilies(*DM, work);
+      EXPECT_EQ(done.cancelled, c.cancellable);
+    }
+    EXPECT_EQ(work.values(cleaning_counter::examined), c.examined);
+    EXPECT_EQ(work.values(cleaning_counter::removed), c.removed);
+    EXPECT_EQ(work.shown.front().steps, 4);
+    if (c.examined.size() == 4) {
+      EXPECT_EQ(done.removed, 3);
+      EXPECT_EQ(done.kept, 1);
+      EXPECT_EQ(storedFamilyIds(), QStringList({"8"}));
+    } else {
+      EXPECT_EQ(done.removed, 0);
+      EXPECT_EQ(storedFamilyIds(), QStringList({"3", "4", "7", "8"}));
+      // The families table shows every row again.
+      EXPECT_EQ(DM->Table2->recordCount(), 4);
+    }
+  }
+}
+
+// While the cleaning or the family list runs, the windows repaint but a
+// click takes no effect: the list window does not open in the middle of the
+// cleaning, and its Close does not close it in the middle of its filling.
+TEST_F(Families, ClicksDuringTheCleaningOrTheListDoNothing) {
+  openWith(kBreeds, {{8, 1, 4}, {1, 0, 0}, {9, 99, 2}, {10, 3, 98}, {2, 1, 2}});
+  showTab();
+  int tried = 0;
+  QObject::connect(page()->Edit2, &QLineEdit::textChanged, [&](const QString& t) {
+    if (t != "1") return;
+    ++tried;
+    QTest::mouseClick(page()->BitBtn36, Qt::LeftButton);
+  });
+  clean();
+  EXPECT_EQ(tried, 1);
+  EXPECT_FALSE(Form7->isVisible());
+
+  QObject::connect(Form7->ProgressBar2, &QProgressBar::valueChanged, [&](int v) {
+    if (v != 50) return;
+    ++tried;
+    QTest::mouseClick(Form7->BitBtn2, Qt::LeftButton);
+  });
+  QTest::mouseClick(page()->BitBtn36, Qt::LeftButton);
+  EXPECT_EQ(tried, 2);
+  EXPECT_TRUE(Form7->isVisible());
+  EXPECT_EQ(Form7->Label2->text(), "2 families.");
 }
 
 // ------------------------------------------------------------ the tab
