@@ -224,4 +224,8 @@ int ListFamilies(TDM& dm, LongWork& work, const std::function<void(const FamilyL
   return n;
 }
 
+void ModifyCurrentFamily(TDM& dm) {
+  if (dm.Table2->active()) dm.Table2->checkBrowseMode();
+}
+
 }  // namespace vdl

@@ -73,4 +73,9 @@ struct FamilyListRow {
 // row. Returns the number of rows.
 int ListFamilies(TDM& dm, LongWork& work, const std::function<void(const FamilyListRow&)>& row);
 
+// Writes what was typed into the current family (its note), if anything
+// was. A family that another copy changed or deleted meanwhile throws
+// EditConflict.
+void ModifyCurrentFamily(TDM& dm);
+
 }  // namespace vdl

@@ -172,7 +172,7 @@ FamiliesPage::FamiliesPage(QWidget* parent) : QWidget(parent) {
   connect(&notifier(), &Notifier::databaseClosing, this, [this] {
     // A note being typed is written before the database closes under it.
     guarded([] {
-      if (DM && DM->Table2->active()) DM->Table2->checkBrowseMode();
+      if (DM) ModifyCurrentFamily(*DM);
     })();
     // What the page shows belongs to the database going away.
     for (QLabel* l : {Label101, Label102, Label126}) l->clear();

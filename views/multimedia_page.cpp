@@ -297,7 +297,7 @@ void MultimediaPage::browsingState() {
 void MultimediaPage::TabShow() {
   if (breedsReady() && linksReady()) {
     // An edit left open on another row is written, as moving away writes it.
-    DM->Table4->checkBrowseMode();
+    ModifyCurrentLink(*DM);
     Query* q4 = DM->Query4;
     CurrentSex = q4->fieldByName("Sex").asString();
     const QString name =
@@ -318,7 +318,7 @@ void MultimediaPage::TabShow() {
 void MultimediaPage::RadioGroup2Click() {
   if (!linksReady()) return;
   try {
-    DM->Table4->checkBrowseMode();
+    ModifyCurrentLink(*DM);
   } catch (const EngineError&) {
     // The list stays as it was while the edit is not written: so does the
     // choice that names it.
@@ -515,7 +515,7 @@ void MultimediaPage::databaseClosing() {
   if (DM && DM->Table4->active()) {
     // What was typed into a link is kept, as moving to another row keeps it.
     try {
-      DM->Table4->checkBrowseMode();
+      ModifyCurrentLink(*DM);
     } catch (const std::exception&) {
       DM->Table4->cancel();
     }
