@@ -114,8 +114,8 @@ void TForm10::FormMouseUp(Qt::MouseButton button, int x, int y) {
 
 void TForm10::ChartClick(int x, int y) {
   WaitCursor wait;
-  // A repaint asked for earlier runs before the boxes are tested.
-  processMessages();
+  // The boxes are tested against the offspring of the last paint, which is
+  // what the user clicked on; nothing else runs before the test.
   const ChartHit hit = ChartHitAt(x + scrollPosition(), y);
   int id = 0;
   if (hit.entry > 0) id = AncestorTable[hit.entry].PersonId;

@@ -77,7 +77,9 @@ void resetForPickedDatabase(const QString& picked, const QString& status) {
   Form1->Label15->show();
   Form1->setStatus(status, Qt::red);
   clearPedigreeIds();
-  processMessages();
+  // The status and the emptied view show before the open or the question,
+  // without letting a click in.
+  Form1->repaint();
 }
 
 bool pickDatabase(const QString& englishTitle, const QString& frenchTitle, QString* picked) {
@@ -306,7 +308,6 @@ void CloseDatabase() {
   DM->Table3->setFiltered(false);
   hideDatabaseTabs();
   Form1->setStatus(QString(), Qt::red);
-  processMessages();
 }
 
 void OpenDatabase() {
@@ -339,7 +340,6 @@ void OpenDatabase() {
 
   SetDatabaseNames(DatabaseNameOfMarker(picked));
   DM->bindDatabase(FolderOf(picked));
-  processMessages();
 
   try {
     openPickedDatabase();

@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "platform/dialogs.h"
-#include "platform/system.h"
 #include "platform/texts.h"
 #include "shell/config.h"
 #include "shell/fp.h"
@@ -124,7 +123,6 @@ void TForm9::BitBtn2Click() {
                mbOK);
   }
   if (Form1) Form1->ApplyLanguage();
-  processMessages();
   hide();
 }
 

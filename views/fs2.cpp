@@ -551,7 +551,6 @@ void TForm3::BitBtn1Click() {
     hide();
     return;
   }
-  processMessages();
   Query* q = DM->Query4;
   for (;;) {
     const int pollen = q->fieldByName("Father_id").asInteger();

@@ -146,6 +146,19 @@ TEST_F(Databases, AnyPickedFileIsAMarkerWithoutItsLastFourCharacters) {
   EXPECT_EQ(DatabaseFilePath, data + "Base.dat");
 }
 
+// Opening and closing let no click or key run in the middle of their work
+// on the tables.
+TEST_F(Databases, OpenAndCloseLetNoEventThroughPartWay) {
+  ASSERT_TRUE(makeDatabase(data, "Quiet"));
+  ScriptedDialogs d;
+  d.pick(data + "Quiet.vdl");
+  click("ToolButton2");
+  ASSERT_TRUE(DatabaseIsOpen);
+  click("ToolButton20");
+  EXPECT_FALSE(DatabaseIsOpen);
+  EXPECT_EQ(d.state().pumps, 0);
+}
+
 TEST_F(Databases, OpenWithAMissingTableStopsInTheClosedState) {
   ASSERT_TRUE(makeDatabase(data, "Broken"));
   QFile::remove(data + "Broken_E.db");
