@@ -139,21 +139,9 @@ TEST(DoublesRule, FoundInADatabaseWithoutAnyWindow) {
   ASSERT_TRUE(makeDatabase(dir.path(), "Orchard"));
   const QString folder = withSeparator(dir.path());
   SetDatabaseNames("Orchard");
-  {
-    Table p("P");
-    p.setDatabaseName(folder);
-    p.setTableName("Orchard_P");
-    p.open();
-    for (const auto& [id, given, surname] :
-         {std::tuple{4, "Gala", "GALA"}, {9, "Fuji", "NAGA"}, {2, "Gala", "GALA"},
-          {7, "gala", "GALA"}, {5, "Fuji", "NAGA"}}) {
-      p.append();
-      p.fieldByName("Person_id").setAsInteger(id);
-      p.fieldByName("Given").setAsString(given);
-      p.fieldByName("Surname").setAsString(surname);
-      p.post();
-    }
-  }
+  sqlOn(folder + "Orchard_P.db",
+        "insert into PERSONS (Person_id, Given, Surname) values (4, 'Gala', 'GALA'), "
+        "(9, 'Fuji', 'NAGA'), (2, 'Gala', 'GALA'), (7, 'gala', 'GALA'), (5, 'Fuji', 'NAGA')");
   QStringList pairs;
   for (const auto& [a, b] : FindDoubles(folder)) pairs << a.id + "-" + b.id;
   EXPECT_EQ(pairs, QStringList({"4-2", "9-5"}));
