@@ -107,31 +107,24 @@ void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
   *wife = dm.Query2->fieldByName("Wife_id").asInteger();
 }
 
-// Each lookup on its own: between them, messages run (the database may
-// even be closed), so nothing is held from one to the next.
-BreedSummary breedById(TDM& dm, int id, const std::function<void()>& beforeLookup) {
-  if (beforeLookup) beforeLookup();
-  return ReadBreed(dm, id);
-}
-
 }  // namespace
 
-Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed, const std::function<void()>& beforeLookup) {
+Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed) {
   Pedigree p;
   p.breed = breed;
   parentsOf(dm, breed.familyId, &p.fatherId, &p.motherId);
 
-  p.father = breedById(dm, p.fatherId, beforeLookup);
+  p.father = ReadBreed(dm, p.fatherId);
   p.fatherFamilyId = p.father.found ? p.father.familyId : 0;
   parentsOf(dm, p.fatherFamilyId, &p.paternalGrandfatherId, &p.paternalGrandmotherId);
-  p.paternalGrandfather = breedById(dm, p.paternalGrandfatherId, beforeLookup);
-  p.paternalGrandmother = breedById(dm, p.paternalGrandmotherId, beforeLookup);
+  p.paternalGrandfather = ReadBreed(dm, p.paternalGrandfatherId);
+  p.paternalGrandmother = ReadBreed(dm, p.paternalGrandmotherId);
 
-  p.mother = breedById(dm, p.motherId, beforeLookup);
+  p.mother = ReadBreed(dm, p.motherId);
   p.motherFamilyId = p.mother.found ? p.mother.familyId : 0;
   parentsOf(dm, p.motherFamilyId, &p.maternalGrandfatherId, &p.maternalGrandmotherId);
-  p.maternalGrandfather = breedById(dm, p.maternalGrandfatherId, beforeLookup);
-  p.maternalGrandmother = breedById(dm, p.maternalGrandmotherId, beforeLookup);
+  p.maternalGrandfather = ReadBreed(dm, p.maternalGrandfatherId);
+  p.maternalGrandmother = ReadBreed(dm, p.maternalGrandmotherId);
 
   QString where;
   if (breed.sex == "P")

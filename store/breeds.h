@@ -65,10 +65,9 @@ struct Pedigree {
 };
 
 // Computes the pedigree of `breed` with the lookups of the pedigree view
-// (Query2 and Query5 of `dm`, the breeds read as ReadBreed does). `beforeLookup` runs before each breed
-// lookup, so that a window can repaint between them.
-Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed,
-                    const std::function<void()>& beforeLookup = {});
+// (Query2 and Query5 of `dm`, the breeds read as ReadBreed does), one after
+// the other, letting no events through.
+Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed);
 
 // Installs in `u` the modify, insert and delete statements of the breeds
 // table `personsTable`, through which the breed query's cached changes
