@@ -2,7 +2,6 @@
 // Services of the operating system the program relies on: the registry, the
 // shell's "open", the help viewer, beep, sleep and message pumping.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
@@ -33,27 +32,6 @@ void processMessages();
 // True while processMessages() runs: a timer that fires then finds a command
 // in the middle of its work, not an idle program.
 bool pumpingMessages();
-
-// For long work: lets the windows repaint and take clicks at most every
-// 40 ms. Doing it for each of many thousand rows would cost more than the
-// rows; many times a second keeps counters moving and an abort button live.
-class MessagePump {
- public:
-  MessagePump() { sincePump_.start(); }
-  // True, and the clock restarts, when a pump is due (always with `now`):
-  // the caller sets its counters, then calls processMessages().
-  bool due(bool now = false) {
-    if (!now && sincePump_.elapsed() < 40) return false;
-    sincePump_.restart();
-    return true;
-  }
-  void operator()(bool now = false) {
-    if (due(now)) processMessages();
-  }
-
- private:
-  QElapsedTimer sincePump_;
-};
 
 // The application object: shows any exception that reaches the event loop as
 // an error box and lets the program go on.
