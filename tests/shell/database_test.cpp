@@ -71,6 +71,7 @@ TEST_F(Databases, CreateThenOpenShowsTheTitleAndTheOpenState) {
     EXPECT_EQ(d.state().fileDialogs[0].title, "Choose the Verdanthelion database to be loaded");
     EXPECT_EQ(d.state().fileDialogs[0].initialDir, data);
     EXPECT_EQ(d.state().fileDialogs[0].filter, "Verdanthelion databases|*.vdl|*.*|*.*");
+    EXPECT_EQ(d.state().pumps, 0) << "no click runs in the middle of the open";
   }
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(Form1->windowTitle(), "my new base");
@@ -90,7 +91,11 @@ TEST_F(Databases, CreateThenOpenShowsTheTitleAndTheOpenState) {
   EXPECT_EQ(DM->Query4->sql(), QStringList({"select * from \"my_new_base_P\"", "order by 2,3"}));
 
   // Close returns to the start state, names kept.
-  click("ToolButton20");
+  {
+    ScriptedDialogs d;
+    click("ToolButton20");
+    EXPECT_EQ(d.state().pumps, 0) << "no click runs in the middle of the close";
+  }
   EXPECT_FALSE(DatabaseIsOpen);
   EXPECT_FALSE(DM->Table1->active());
   EXPECT_FALSE(DM->Query4->active());
@@ -144,19 +149,6 @@ TEST_F(Databases, AnyPickedFileIsAMarkerWithoutItsLastFourCharacters) {
   EXPECT_TRUE(DatabaseIsOpen);
   EXPECT_EQ(DatabaseName, "Base");
   EXPECT_EQ(DatabaseFilePath, data + "Base.dat");
-}
-
-// Opening and closing let no click or key run in the middle of their work
-// on the tables.
-TEST_F(Databases, OpenAndCloseLetNoEventThroughPartWay) {
-  ASSERT_TRUE(makeDatabase(data, "Quiet"));
-  ScriptedDialogs d;
-  d.pick(data + "Quiet.vdl");
-  click("ToolButton2");
-  ASSERT_TRUE(DatabaseIsOpen);
-  click("ToolButton20");
-  EXPECT_FALSE(DatabaseIsOpen);
-  EXPECT_EQ(d.state().pumps, 0);
 }
 
 TEST_F(Databases, OpenWithAMissingTableStopsInTheClosedState) {
