@@ -12,6 +12,7 @@
 #include "store/engine.h"
 #include "store/filesets.h"
 #include "store/fs5.h"
+#include "store/schema.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -28,7 +29,7 @@ struct Column {
 
 struct SheetLayout {
   int position;  // 1 to 6
-  const char* table;  // suffix of the table's file
+  TableId table;  // the table it exchanges
   std::vector<Column> columns;
 };
 
@@ -36,7 +37,7 @@ using K = Kind;
 
 const SheetLayout kBreeds{
     1,
-    "_P",
+    Persons,
     {{"Breed id", "Person_id", K::Integer},   {"Designator", "Surname", K::Text},
      {"Variety", "Given", K::Text},           {"Species", "Prefix", K::Text},
      {"Clone", "Suffix", K::Text},            {"Alias", "Nickname", K::Text},
@@ -54,7 +55,7 @@ const SheetLayout kBreeds{
      {"Seed id", "Mother_id", K::Integer}}};
 
 const SheetLayout kEvents{2,
-                          "_E",
+                          Events,
                           {{"Breed id", "Person_id", K::Integer},
                            {"Event", "Event", K::Text},
                            {"Date", "Date", K::Text},
@@ -65,14 +66,14 @@ const SheetLayout kEvents{2,
                            {"Text", "Libelle", K::Text}}};
 
 const SheetLayout kFamilies{3,
-                            "_F",
+                            Families,
                             {{"Family id", "Family_id", K::Integer},
                              {"Pollen id", "Husband_id", K::Integer},
                              {"Seed id", "Wife_id", K::Integer},
                              {"Note", "Note", K::Text}}};
 
 const SheetLayout kMultimedia{4,
-                              "_M",
+                              Multimedia,
                               {{"Breed id", "Person_id", K::Integer},
                                {"Form", "Form", K::Text},
                                {"File_name", "File_name", K::Text},
@@ -80,7 +81,7 @@ const SheetLayout kMultimedia{4,
                                {"Note", "Note", K::Text}}};
 
 const SheetLayout kSources{5,
-                           "_S",
+                           Sources,
                            {{"Source id", "Source_id", K::Integer},
                             {"Author", "Author", K::Text},
                             {"Publication", "Publication", K::Text},
@@ -91,7 +92,7 @@ const SheetLayout kSources{5,
                             {"Note", "Note", K::Text}}};
 
 const SheetLayout kRepositories{6,
-                                "_R",
+                                Repositories,
                                 {{"Repository id", "Repository_id", K::Integer},
                                  {"Name", "Name", K::Text},
                                  {"Address", "Address", K::Text},
@@ -455,8 +456,9 @@ bool importSheet(const Workbook& book, const ImportSheet& s, const QString& name
   names = names.mid(0, columns);
   marks = marks.mid(0, columns);
   Engine& eng = Engine::instance();
+  const QString table = name + QLatin1String(vdl::layout(layout.table).suffix);
   const Engine::Resolved insert =
-      eng.resolve("INSERT INTO " + sqlName(name + QLatin1String(layout.table)) + " (" +
+      eng.resolve("INSERT INTO " + sqlName(table) + " (" +
                       names.join(", ") + ") VALUES (" + marks.join(", ") + ")",
                   DatabaseDirectory);
   bool cancelled = false;

@@ -287,7 +287,9 @@ double rkValue(uint32_t rk) {
 double doubleAt(const QByteArray& b, qint64 at) {
   if (at + 8 > b.size()) fail(kCutShort);
   double v;
-  std::memcpy(&v, b.constData() + at, 8);
+  // Through a view of the eight bytes: GCC takes a plain pointer into the
+  // array for one into an empty array's single shared byte.
+  std::memcpy(&v, QByteArrayView(b).sliced(at, 8).data(), 8);
   return v;
 }
 

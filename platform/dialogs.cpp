@@ -193,7 +193,7 @@ QString saveFileDialog(const FileDialogOptions& o, QWidget* parent) {
 QString chooseDirectory(const QString& startDir, QWidget* parent) {
   QString picked;
   if (seam::state().active) {
-    picked = takePicked({seam::ShownFileDialog::Directory, QString(), QString(), startDir});
+    picked = takePicked({seam::ShownFileDialog::Directory, QString(), QString(), startDir, QString()});
   } else {
     if (!parent) parent = QApplication::activeWindow();
     QFileDialog dlg(parent);

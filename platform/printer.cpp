@@ -171,7 +171,6 @@ void Printer::beginDoc() {
   startJob();
   printing_ = true;
   aborted_ = false;
-  page_ = 1;
   canvas().resetTools();
   setScale(1);
 }
@@ -192,7 +191,6 @@ void Printer::endDoc() {
 void Printer::newPage() {
   if (!printing_) throw PrinterError("Printer is not currently printing");
   startPage();
-  ++page_;
   canvas().moveTo(0, 0);
 }
 

@@ -208,7 +208,6 @@ class Printer {
 
   bool printing() const { return printing_; }
   bool aborted() const { return aborted_; }
-  int pageNumber() const { return page_; }
   virtual int pageWidth() const = 0;  // device units
   virtual int pageHeight() const = 0;
 
@@ -229,7 +228,6 @@ class Printer {
   QString title_;
   bool printing_ = false;
   bool aborted_ = false;
-  int page_ = 0;
 };
 
 // A job on a QPrinter: a real printer or a PDF file.
@@ -238,7 +236,6 @@ class DevicePrinter : public Printer {
   explicit DevicePrinter(std::unique_ptr<QPrinter> printer);
   ~DevicePrinter() override;  // ends an unfinished job as far as it got
 
-  QPrinter& qprinter() { return *printer_; }
   int pageWidth() const override;
   int pageHeight() const override;
 

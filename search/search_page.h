@@ -50,9 +50,6 @@ class SeekPage : public QWidget {
   // The clean state of a closed database.
   void databaseClosing();
 
-  // The last search, as read when it was launched.
-  const SearchCondition& lastCondition() const { return last_; }
-
  protected:
   void resizeEvent(QResizeEvent* e) override;
 

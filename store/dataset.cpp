@@ -51,7 +51,6 @@ int toInteger32(const QVariant& v) {
 // -------------------------------------------------------------------- Field
 
 QVariant Field::value() const { return ds_->currentValue(index_); }
-QVariant Field::oldValue() const { return ds_->currentOldValue(index_); }
 
 bool Field::isNull() const {
   const QVariant v = value();
@@ -240,11 +239,6 @@ void DataSet::loadCurrent() {
 QVariant DataSet::currentValue(int col) const {
   if (col < 0 || col >= int(cur_.size())) return {};
   return cur_[col];
-}
-
-QVariant DataSet::currentOldValue(int col) const {
-  if (col < 0 || col >= int(old_.size())) return {};
-  return old_[col];
 }
 
 void DataSet::setCurrentValue(int col, const QVariant& v) {
@@ -1023,11 +1017,6 @@ void Query::cancelUpdates() {
 }
 
 // ---------------------------------------------------------------- UpdateSQL
-
-void UpdateSQL::apply(Kind kind) {
-  if (!query_) throw EngineError(QStringLiteral("UpdateSQL: no data set"));
-  applyValues(kind, query_->lastPosted(), query_->lastPostedOld());
-}
 
 int UpdateSQL::applyValues(Kind kind, const std::vector<QVariant>& values,
                            const std::vector<QVariant>& oldValues) {

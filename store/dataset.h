@@ -32,7 +32,6 @@ class Field {
   int index() const { return index_; }
 
   QVariant value() const;
-  QVariant oldValue() const;  // the value before the current edit
   bool isNull() const;
   QString asString() const;
   int asInteger() const;  // 0 when empty or not a number
@@ -113,7 +112,6 @@ class DataSet : public QObject {
   QVariant cell(int row, int col) const;
 
   QVariant currentValue(int col) const;
-  QVariant currentOldValue(int col) const;
   void setCurrentValue(int col, const QVariant& v);
 
   // A column that numbers the rows: a posted new row gets the largest
@@ -121,7 +119,6 @@ class DataSet : public QObject {
   // two copies of the program never give out one number twice. The value
   // held before the post is a guess for display only.
   void setNumberedField(const QString& name) { numbered_ = name; }
-  const QString& numberedField() const { return numbered_; }
 
   // Event handlers, named after the class library's events.
   std::function<void(DataSet&)> afterPost;
@@ -309,10 +306,8 @@ class UpdateSQL : public QObject {
   QStringList& insertSql() { return insert_; }
   QStringList& deleteSql() { return delete_; }
   void setDataSet(Query* q) { query_ = q; }
-  // Runs one statement for the last record posted on the query: parameters
-  // named after columns take its new values, OLD_ ones the former values.
-  void apply(Kind kind);
-  // Returns the number of rows the statement changed.
+  // Runs one statement over `values`: parameters named after columns take
+  // them, OLD_ ones `oldValues`. Returns the number of rows it changed.
   int applyValues(Kind kind, const std::vector<QVariant>& values,
                   const std::vector<QVariant>& oldValues);
 

@@ -379,7 +379,7 @@ TEST_F(Chart, ABreedGoneFromTheBreedListIsReportedAndTheChartStays) {
 TEST_F(Chart, OtherButtonPrintsTheThreePageAncestryList) {
   openChart();
   ScriptedDialogs d;
-  d.answer(mbYes).print({seam::PrintAnswer::Record});
+  d.answer(mbYes).print({seam::PrintAnswer::Record, QString()});
   clickChart(5000, 600, Qt::RightButton);
   ASSERT_EQ(d.messages().size(), 1u);
   EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
@@ -489,7 +489,7 @@ TEST_F(Chart, PrintingAsksFirstAndACancelPrintsNothing) {
   }
   {
     ScriptedDialogs d;
-    d.answer(mbYes).print({seam::PrintAnswer::Cancel});
+    d.answer(mbYes).print({seam::PrintAnswer::Cancel, QString()});
     clickChart(5000, 600, Qt::RightButton);
     EXPECT_EQ(d.state().printDialogs.size(), 1u);
     EXPECT_TRUE(d.state().printed.empty());

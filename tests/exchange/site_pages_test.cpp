@@ -81,7 +81,9 @@ TEST(SitePages, PageNamesStayInsideTheFolderAndLinksFindThem) {
     SCOPED_TRACE(c.designator);
     const QString page = DesignatorPageName(QString::fromUtf8(c.designator));
     EXPECT_EQ(page, QString::fromUtf8(c.page));
-    if (!page.isEmpty()) EXPECT_EQ(LinkEscaped(page), QString::fromUtf8(c.link));
+    if (!page.isEmpty()) {
+      EXPECT_EQ(LinkEscaped(page), QString::fromUtf8(c.link));
+    }
   }
 }
 

@@ -79,10 +79,11 @@ TEST(Layers, LongWorkNeedsQtCoreAlone) {
   for (const Include& i : includesOf("platform", anyInclude)) {
     if (!i.file.startsWith("platform/long_work.")) continue;
     ++seen;
-    if (i.target.startsWith('Q'))
+    if (i.target.startsWith('Q')) {
       EXPECT_TRUE(QFileInfo::exists(core + i.target)) << where(i) << ", not of Qt Core";
-    else if (i.target.contains('/'))
+    } else if (i.target.contains('/')) {
       EXPECT_EQ(i.target, "platform/long_work.h") << where(i);
+    }
   }
   EXPECT_GT(seen, 0);
 }

@@ -356,7 +356,9 @@ TEST_F(Seek, EmptyArgumentsShrinkAndWiden) {
   EXPECT_TRUE(page()->BitBtn9->isVisible());
   EXPECT_FALSE(page()->BitBtn38->isVisible());
   for (int i = 0; i < grid()->gridColumnCount(); ++i)
-    if (!grid()->isColumnHidden(i)) EXPECT_EQ(grid()->columnWidth(i), before[i]) << i;
+    if (!grid()->isColumnHidden(i)) {
+      EXPECT_EQ(grid()->columnWidth(i), before[i]) << i;
+    }
 }
 
 TEST_F(Seek, ClosingTheDatabaseEmptiesThePage) {

@@ -573,9 +573,10 @@ TEST_F(BackupTest, RestoreAsksAboutTheDatabaseInsideTheArchive) {
       d.answer(mbOK);
       restore();
       ASSERT_EQ(d.messages().size(), c.databaseThere ? 2u : 1u);
-      if (c.databaseThere)
+      if (c.databaseThere) {
         EXPECT_TRUE(d.messages()[0].text.contains("\n" + bases + "Apples.vdl\n"))
             << d.messages()[0].text.toStdString();
+      }
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Information);
     }
     EXPECT_EQ(databaseFiles(bases, "Apples"), original);

@@ -675,7 +675,8 @@ QStringList hearFromOutside() {
                {QStringLiteral(VDL_SOURCE_DIR "tests/shell/screen_reader.py"),
                 QString::number(QCoreApplication::applicationPid())});
   // The program answers the reader's questions from its own event loop.
-  QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000))
+      << "the reader did not finish";
   EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
   return QString::fromUtf8(reader.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }

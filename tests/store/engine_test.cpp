@@ -451,7 +451,9 @@ TEST_F(Engine_, CaseInsensitiveLocateFoldsLettersBeyondAscii) {
     SCOPED_TRACE(c.wanted.toStdString());
     t.first();
     EXPECT_EQ(t.locate("Surname", c.wanted, c.caseInsensitive), c.found != 0);
-    if (c.found) EXPECT_EQ(t.fieldByName("Person_id").asInteger(), c.found);
+    if (c.found) {
+      EXPECT_EQ(t.fieldByName("Person_id").asInteger(), c.found);
+    }
   }
 }
 

@@ -216,8 +216,9 @@ TEST_F(Sample, EveryFamilyIsInStepWithItsBreedsParents) {
 TEST_F(Sample, TextsFitTheirFieldsAndWhatDoesNotFitIsInTheNote) {
   for (const auto& b : breeds)
     for (const auto& f : layout(Persons).fields)
-      if (f.type == FieldType::Text)
+      if (f.type == FieldType::Text) {
         EXPECT_LE(b.at(f.name).size(), f.width) << b.at("Given").toStdString() << " " << f.name;
+      }
 
   int overflowing = 0;
   for (const auto& r : csv) {

@@ -244,7 +244,9 @@ TEST_F(Pedigree, TitlesOrderTheBreedList) {
     const QString g = DM->Query4->fieldByName("Given").asString();
     if (!lastSurname.isNull()) {
       EXPECT_GE(lastSurname, s);
-      if (s == lastSurname) EXPECT_LE(lastGiven, g);
+      if (s == lastSurname) {
+        EXPECT_LE(lastGiven, g);
+      }
     }
     lastSurname = s;
     lastGiven = g;
@@ -297,7 +299,9 @@ TEST_F(Pedigree, FollowsTheSelectionHoweverItMoves) {
     refreshes.clear();
     c.act();
     QCoreApplication::processEvents();
-    if (c.id) EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), c.id) << c.what;
+    if (c.id) {
+      EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), c.id) << c.what;
+    }
     expectShowsSelectedBreed(c.what);
     EXPECT_EQ(text("Label37"), c.pollenParent) << c.what;
     EXPECT_EQ(refreshes.count(), 1) << c.what;
