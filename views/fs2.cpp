@@ -146,13 +146,14 @@ void ParentComboBox::keepTypedText(const QString& typed) {
   setEditText(typed);
 }
 
-void ParentComboBox::jumpTo(const QString& typed) {
-  if (typed.isEmpty()) return;
+bool ParentComboBox::jumpTo(const QString& typed) {
+  if (typed.isEmpty()) return false;
   const int row = findText(typed, Qt::MatchStartsWith);  // letter case ignored
-  if (row < 0) return;
+  if (row < 0) return false;
   const QModelIndex index = items_->index(row);
   view()->setCurrentIndex(index);
   view()->scrollTo(index, QAbstractItemView::PositionAtTop);
+  return true;
 }
 
 bool ParentComboBox::eventFilter(QObject* watched, QEvent* event) {
@@ -184,10 +185,15 @@ void ParentComboBox::showPopup() {
   // A chosen item's text is selected, so that typing starts a new name
   // instead of adding letters to it; text that names no item whole is
   // being typed, and still shows where it would be.
-  if (currentIndex() >= 0)
+  if (currentIndex() >= 0) {
     lineEdit()->selectAll();
-  else
-    jumpTo(currentText());
+  } else if (!jumpTo(currentText()) && items_->rowCount() > 0) {
+    // Text that names nothing leaves the list at its top: the list was read
+    // again for this drop-down, and Qt marks its first row only once.
+    const QModelIndex top = items_->index(0);
+    view()->setCurrentIndex(top);
+    view()->scrollTo(top, QAbstractItemView::PositionAtTop);
+  }
 }
 
 // -------------------------------------------------------------------- TForm3

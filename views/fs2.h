@@ -37,7 +37,8 @@ class ParentComboBox : public QComboBox {
 
  private:
   void keepTypedText(const QString& typed);
-  void jumpTo(const QString& typed);
+  // False when no item starts with the text.
+  bool jumpTo(const QString& typed);
   ParentListModel* items_;
 };
 
