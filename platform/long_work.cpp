@@ -18,7 +18,7 @@ void LongWork::phase(const QString& text, qint64 steps) {
 void LongWork::step(qint64 done) {
   const int before = percent();
   done_ = done;
-  showIfDue(percent() > before || (steps_ > 0 && done_ >= steps_));
+  showIfDue((eachPercent_ && percent() > before) || (steps_ > 0 && done_ >= steps_));
 }
 
 void LongWork::count(const QString& counter, qint64 value, bool now) {

@@ -23,9 +23,8 @@ class LongWork {
   // A new phase: its text and how many steps make it whole (0: unknown).
   // Always shown.
   void phase(const QString& text, qint64 steps = 0);
-  // Steps done in the current phase. Shown when due, at each whole percent
-  // gained (a bar moves by them: about a hundred times a phase) and at the
-  // last.
+  // Steps done in the current phase. Shown when due and at the last step,
+  // and at each whole percent gained where the window asks for it.
   void step(qint64 done);
   // A counter the window shows beside the phase (rows of a sheet, pages).
   // Shown when due, or at once with `now`.
@@ -63,6 +62,9 @@ class LongWork {
   // Shows at every step and count, not only when due: for a recorder that
   // must see each of them (and stop at a given one).
   void showEveryChange() { everyChange_ = true; }
+  // Shows at each whole percent gained too: for a bar that moves by them
+  // (about a hundred shows a phase, whatever the clock says).
+  void showEachPercent() { eachPercent_ = true; }
 
  private:
   void showIfDue(bool now);
@@ -74,6 +76,7 @@ class LongWork {
   bool cancellable_ = false;
   bool cancelRequested_ = false;
   bool everyChange_ = false;
+  bool eachPercent_ = false;
   QElapsedTimer sinceShown_;
 };
 

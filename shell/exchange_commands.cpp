@@ -35,7 +35,9 @@ namespace {
 class PedigreeWork : public LongWork {
  public:
   PedigreeWork(bool cancellable, const bool* abortFlag)
-      : LongWork(cancellable), page_(*Form1->pedigreePage), abortFlag_(abortFlag) {}
+      : LongWork(cancellable), page_(*Form1->pedigreePage), abortFlag_(abortFlag) {
+    showEachPercent();
+  }
 
   // Takes the progress display away; the last state stays readable.
   void finish(ExchangeOutcome::Ending ending) {

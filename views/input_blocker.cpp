@@ -40,8 +40,12 @@ bool InputBlocker::eventFilter(QObject* obj, QEvent* e) {
   }
 }
 
+BlockingWork::BlockingWork(bool cancellable) : LongWork(cancellable) { showEachPercent(); }
+
 void BlockingWork::show() {
   paint();
+  if (sincePump_.isValid() && sincePump_.elapsed() < 40) return;
+  sincePump_.restart();
   processMessages();
 }
 

@@ -2,6 +2,7 @@
 // Keeps the user's clicks and keys away while a long pass runs on the
 // window thread: the windows repaint, but nothing can start another command
 // (or close the database) in the middle of the pass.
+#include <QElapsedTimer>
 #include <QObject>
 
 #include "platform/long_work.h"
@@ -23,11 +24,13 @@ class InputBlocker : public QObject {
 };
 
 // Long work that a page or window shows on its own controls: input is kept
-// away for as long as it lives, and each show paints, then lets the repaint
-// (and nothing else) through.
+// away for as long as it lives. The controls follow each whole percent (a
+// bar steps by them); the repaint (and nothing else) is let through at most
+// every 40 ms, as letting it through a hundred times would cost more than a
+// short pass.
 class BlockingWork : public LongWork {
  public:
-  using LongWork::LongWork;
+  explicit BlockingWork(bool cancellable = false);
 
  protected:
   // Sets the controls from the state.
@@ -36,6 +39,7 @@ class BlockingWork : public LongWork {
 
  private:
   InputBlocker blocker_;
+  QElapsedTimer sincePump_;
 };
 
 }  // namespace vdl
