@@ -352,7 +352,7 @@ BreedWrite ValidateBreed(TDM& dm, int pollenId, int seedId, const QString& pictu
     out.result = BreedWrite::Refused;
     return out;
   }
-  emit notifier().breedChanged(q->fieldByName(QStringLiteral("Person_id")).asInteger());
+  // The post's modification told the pages, if it wrote anything.
   return out;
 }
 

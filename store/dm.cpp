@@ -157,7 +157,7 @@ void TDM::Query4AfterPost(DataSet&) {
         throw EditConflict(QStringLiteral("The breed was changed or deleted by another copy"));
       case BreedModified::Written:
         if (based) BreedEditBase = Query4->lastPosted();
-        // Also when the cursor's move wrote it, not a Validation.
+        // Whichever post wrote it: a Validation or the cursor's move.
         if (key >= 0 && size_t(key) < Query4->lastPosted().size())
           emit notifier().breedChanged(Query4->lastPosted()[size_t(key)].toInt());
         break;
