@@ -150,17 +150,11 @@ int main(int argc, char** argv) {
   WindowBench bench;
   if (!startWindowBench(argc, argv, &bench)) return 2;
   const int reps = bench.args.reps > 0 ? bench.args.reps : 7;
-  const QString& folder = bench.folder;
   const QString& name = bench.name;
-  if (!QFile::exists(folder + name + ".vdl")) die("no database " + folder + name);
-
-  QTemporaryDir tmp;
-  if (!tmp.isValid()) die("no temporary folder");
-  const QString work = withSeparator(tmp.path() + "/db");
-  const QString plainDir = withSeparator(tmp.path() + "/plain");
-  copyDatabase(folder, work, name);
-  copyDatabase(folder, plainDir, name);
-  installProgram(tmp.path(), work);
+  ScratchCopies copies;
+  makeScratchCopies(bench, &copies);
+  const QString& work = copies.work;
+  const QString& plainDir = copies.plain;
 
   std::mt19937 rng(20261213);
   std::vector<double> modifyMs, createMs, validateMs, plainUpdateMs, plainCreateMs;

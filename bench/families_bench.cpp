@@ -82,17 +82,11 @@ double plainCleaning(const QString& dir, const QString& name, int* removed) {
 int main(int argc, char** argv) {
   WindowBench bench;
   if (!startWindowBench(argc, argv, &bench)) return 2;
-  const QString& folder = bench.folder;
   const QString& name = bench.name;
-  if (!QFile::exists(folder + name + ".vdl")) die("no database " + folder + name);
-
-  QTemporaryDir tmp;
-  if (!tmp.isValid()) die("no temporary folder");
-  const QString work = withSeparator(tmp.path() + "/db");
-  const QString plain = withSeparator(tmp.path() + "/plain");
-  copyDatabase(folder, work, name);
-  copyDatabase(folder, plain, name);
-  installProgram(tmp.path(), work);
+  ScratchCopies copies;
+  makeScratchCopies(bench, &copies);
+  const QString& work = copies.work;
+  const QString& plain = copies.plain;
   seam::state().reset();
   seam::state().active = true;
 

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QFont>
 #include <QString>
 #include <cstdio>
@@ -123,6 +124,25 @@ inline void installProgram(const QString& root, const QString& databaseDir) {
   const QString registry = root + "/registry.ini";
   write(registry, ("[HKEY_LOCAL_MACHINE\\" + kRegistryKey + "]\nPath=" + prog + "\n").toUtf8());
   setRegistryFile(registry);
+}
+
+// Two copies of the bench's database in a scratch folder, for a benchmark
+// that changes them: `work`, which the installed program opens, and
+// `plain`, which plain SQLite changes beside it.
+struct ScratchCopies {
+  QTemporaryDir tmp;
+  QString work, plain;
+};
+
+inline void makeScratchCopies(const WindowBench& bench, ScratchCopies* c) {
+  if (!QFile::exists(bench.folder + bench.name + ".vdl"))
+    die("no database " + bench.folder + bench.name);
+  if (!c->tmp.isValid()) die("no temporary folder");
+  c->work = withSeparator(c->tmp.path() + "/db");
+  c->plain = withSeparator(c->tmp.path() + "/plain");
+  copyDatabase(bench.folder, c->work, bench.name);
+  copyDatabase(bench.folder, c->plain, bench.name);
+  installProgram(c->tmp.path(), c->work);
 }
 
 // Shows the main window with the platform seam answering for the user and

@@ -349,9 +349,7 @@ TEST_F(Families, AnotherCopysChangeToTheNoteBeingTypedIsToldNeverWrittenOver) {
         QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
-      EXPECT_TRUE(d.lastMessage().text.startsWith(
-          "Another copy of the program changed this record while you were editing it:\n\n" +
-          c.told + "\n\nYour changes were not stored yet"))
+      EXPECT_TRUE(d.lastMessage().text.startsWith(changedElsewhereText(c.told)))
           << d.lastMessage().text.toStdString();
     }
     EXPECT_EQ(stored(c.family), theirs);

@@ -137,8 +137,7 @@ TEST_F(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
     press(page()->BitBtn30);  // Validation
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_TRUE(d.lastMessage().text.startsWith(
-        "Another copy of the program changed this record while you were editing it:\n\n"
-        "- Author : \"Brooks\" \u2192 \"Brookes\"\n\nYour changes were not stored yet"))
+        changedElsewhereText(QStringLiteral("- Author : \"Brooks\" \u2192 \"Brookes\""))))
         << d.lastMessage().text.toStdString();
   }
   EXPECT_EQ(rows("select Author, Publication from Orchard_S where Source_id = 1"),

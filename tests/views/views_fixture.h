@@ -11,6 +11,13 @@
 
 namespace vdl::test {
 
+// How the error box begins when another copy changed the record being
+// edited, `told` listing the fields it changed.
+inline QString changedElsewhereText(const QString& told) {
+  return "Another copy of the program changed this record while you were editing it:\n\n" + told +
+         "\n\nYour changes were not stored yet";
+}
+
 struct Breed {
   int id;
   QString given, surname, sex;
