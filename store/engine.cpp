@@ -10,7 +10,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include "store/filesets.h"
 #include "store/schema.h"
+#include "store/server_tables.h"
 #include "store/sqltext.h"
 
 namespace vdl {
@@ -318,6 +320,7 @@ Engine::Engine() {
   for (int args : {2, 3})
     sqlite3_create_function_v2(db_, "like", args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                likeFunction, nullptr, nullptr, nullptr);
+  servers_ = std::make_unique<ServerTables>(db_);
   liveEngine = this;
 }
 
@@ -325,7 +328,44 @@ Engine::~Engine() {
   liveEngine = nullptr;
   dropKept();
   sqlite3_close_v2(db_);
+  servers_.reset();
 }
+
+void Engine::beginServers() { servers_->engineBegin(); }
+void Engine::commitServers() { servers_->engineCommit(); }
+void Engine::rollbackServers() { servers_->engineRollback(); }
+
+std::optional<ServerPlace> Engine::serverOf(const QString& alias) const {
+  auto it = attached_.find(alias);
+  return it == attached_.end() ? std::nullopt : it->second.place;
+}
+
+bool Engine::serverChangedElsewhere(const QString& alias) {
+  const std::optional<ServerPlace> place = serverOf(alias);
+  try {
+    return place && servers_->changedElsewhere(*place, place->schema);
+  } catch (const ServerError&) {
+    return false;
+  }
+}
+
+namespace {
+// The team database whose marker stands where `file`, a table file, would
+// be: the marker of the database the file's name belongs to.
+std::optional<std::pair<ServerPlace, TableId>> serverTableAt(const QString& file) {
+  const QFileInfo info(file);
+  const QString name = info.fileName();
+  for (const auto& e : databaseFileSet()) {
+    if (e.table < 0 || !name.endsWith(QLatin1String(e.suffix))) continue;
+    const QString base = name.left(name.size() - int(qstrlen(e.suffix)));
+    if (base.isEmpty()) continue;
+    const std::optional<ServerPlace> place =
+        ReadServerMarker(info.absolutePath() + '/' + base + QStringLiteral(".vdl"));
+    if (place) return std::make_pair(*place, TableId(e.table));
+  }
+  return std::nullopt;
+}
+}  // namespace
 
 namespace {
 constexpr size_t kKeptStatements = 48;
@@ -390,8 +430,15 @@ QString fileIdentity(const QString& file) {
 
 QString Engine::attach(const QString& file) {
   const QString canonical = QFileInfo(file).absoluteFilePath();
-  const QString identity = fileIdentity(canonical);
-  if (identity.isEmpty()) throw EngineError(QStringLiteral("Table does not exist: %1").arg(file));
+  QString identity = fileIdentity(canonical);
+  std::optional<std::pair<ServerPlace, TableId>> server;
+  if (identity.isEmpty()) {
+    server = serverTableAt(canonical);
+    if (!server) throw EngineError(QStringLiteral("Table does not exist: %1").arg(file));
+    identity = QStringLiteral("server:%1/%2/%3")
+                   .arg(ServerPlaceText(server->first), server->first.schema)
+                   .arg(int(server->second));
+  }
   for (auto& [alias, a] : attached_) {
     if (a.file == canonical && a.identity == identity) {
       ++a.refs;
@@ -400,6 +447,26 @@ QString Engine::attach(const QString& file) {
   }
   detachUnused();
   const QString alias = QStringLiteral("vdl%1").arg(nextAlias_++);
+  if (server) {
+    int argument;
+    try {
+      argument = servers_->tableArgument(server->first, server->second);
+    } catch (const ServerError& e) {
+      throw EngineError(QString::fromUtf8(e.what()));
+    }
+    exec(QStringLiteral("ATTACH DATABASE ':memory:' AS %1").arg(alias));
+    const QString table = QLatin1String(layout(server->second).name);
+    try {
+      exec(QStringLiteral("CREATE VIRTUAL TABLE %1.\"%2\" USING vdl_server(%3)")
+               .arg(alias, table)
+               .arg(argument));
+    } catch (const EngineError&) {
+      exec(QStringLiteral("DETACH DATABASE %1").arg(alias));
+      throw;
+    }
+    attached_[alias] = Attached{canonical, identity, table, 1, server->first};
+    return alias;
+  }
   {
     Statement st(db_, QStringLiteral("ATTACH DATABASE ? AS %1").arg(alias));
     st.bind(1, canonical);
@@ -409,7 +476,7 @@ QString Engine::attach(const QString& file) {
       throw EngineError(QStringLiteral("Cannot open table %1: %2").arg(file, e.what()));
     }
   }
-  Attached a{canonical, identity, QString(), 1};
+  Attached a{canonical, identity, QString(), 1, std::nullopt};
   try {
     exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(alias));
     exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(alias));

@@ -7,15 +7,19 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/settings.h"
+#include "store/server.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vdl {
+
+class ServerTables;
 
 // A table name as a quoted SQL identifier: whatever the database is called
 // (quotes, spaces, digits first, percent signs), it stays one name.
@@ -112,7 +116,17 @@ class Engine {
   };
 
   // Attaches `file` and returns its schema alias; counted until released.
+  // A table file that a team database's marker names instead (the file is
+  // not there, the marker beside it names a server) is attached as the
+  // server's table.
   QString attach(const QString& file);
+  // The server and schema of an attached team database's table; nullopt
+  // for a table file.
+  std::optional<ServerPlace> serverOf(const QString& alias) const;
+  // True when another session changed the team database of `alias` since
+  // the last look; never waits.
+  bool serverChangedElsewhere(const QString& alias);
+  ServerTables& servers() { return *servers_; }
   // Name of the single table that an attached file holds.
   QString tableIn(const QString& alias);
 
@@ -154,19 +168,23 @@ class Engine {
     // commit, so that one table's post needs no super-journal and the
     // engine's main file is never locked for writing.
     exec(QStringLiteral("BEGIN"));
+    beginServers();
     txDepth_ = 1;
     try {
       fn();
     } catch (...) {
       txDepth_ = 0;
       rollbackIfOpen();
+      rollbackServers();
       throw;
     }
     txDepth_ = 0;
     try {
       exec(QStringLiteral("COMMIT"));
+      commitServers();
     } catch (...) {
       rollbackIfOpen();
+      rollbackServers();
       throw;
     }
   }
@@ -183,6 +201,10 @@ class Engine {
   Engine();
   ~Engine();
   void detachUnused();
+  void beginServers();
+  void commitServers();
+  void rollbackServers();
+  std::unique_ptr<ServerTables> servers_;
   // Prepared selects of finished statements, kept for the next statement of
   // the same text: the pedigree and the lists run the same few lookups over
   // and over, and preparing them costs more than running them.
@@ -196,6 +218,7 @@ class Engine {
     QString identity;
     QString table;
     int refs = 0;
+    std::optional<ServerPlace> place;
   };
   sqlite3* db_ = nullptr;
   QString mainFile_;

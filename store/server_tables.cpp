@@ -1,0 +1,764 @@
+#include "store/server_tables.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/settings.h"
+#include "store/server_schema.h"
+
+namespace vdl {
+
+// The state of one connection shared by the virtual tables on it: whose
+// transaction is open on the server, and the cursors reading through it.
+struct ServerTables::Link {
+  std::unique_ptr<ServerConnection> conn;
+  bool txOpen = false;
+  int engineDepth = 0;       // engine transactions under way
+  int tablesWriting = 0;     // virtual tables in a write of SQLite's
+  int cursors = 0;           // server cursors open
+  bool committedInSync = false;
+  bool failed = false;       // a statement failed inside the transaction
+  qint64 nextCursor = 1;
+
+  void ensureTransaction() {
+    if (txOpen) return;
+    conn->exec(QStringLiteral("BEGIN"));
+    txOpen = true;
+    failed = false;
+  }
+  // Ends a transaction nobody needs any more.
+  void settle() {
+    if (!txOpen || engineDepth > 0 || tablesWriting > 0 || cursors > 0) return;
+    txOpen = false;
+    if (failed) {
+      rollbackQuietly();
+      return;
+    }
+    conn->exec(QStringLiteral("COMMIT"));
+  }
+  void rollbackQuietly() {
+    txOpen = false;
+    failed = false;
+    try {
+      conn->exec(QStringLiteral("ROLLBACK"));
+    } catch (const ServerError&) {
+    }
+  }
+};
+
+namespace {
+
+// ------------------------------------------------------------- the plan
+
+// What xBestIndex hands to xFilter, as text in idxStr: the server
+// statement's conditions and order with $n in argv's order, the columns
+// read, and whether the answer is a few rows (read at once) or a list
+// (read through a cursor).
+struct Plan {
+  QString where;
+  QString order;
+  quint64 columns = 0;  // bit i: layout column i is read
+  bool few = false;
+  QList<int> kinds;  // per argv: 0 plain value, 1 IN list of numbers, 2 IN list of texts, 3 limit
+};
+
+QString planText(const Plan& p) {
+  QStringList kinds;
+  for (int k : p.kinds) kinds << QString::number(k);
+  return QString::number(p.columns) + '\x1f' + (p.few ? "1" : "0") + '\x1f' + kinds.join(',') +
+         '\x1f' + p.where + '\x1f' + p.order;
+}
+
+Plan parsePlan(const char* text) {
+  Plan p;
+  const QStringList parts = QString::fromUtf8(text ? text : "").split('\x1f');
+  if (parts.size() != 5) return p;
+  p.columns = parts[0].toULongLong();
+  p.few = parts[1] == "1";
+  for (const QString& k : parts[2].split(',', Qt::SkipEmptyParts)) p.kinds << k.toInt();
+  p.where = parts[3];
+  p.order = parts[4];
+  return p;
+}
+
+struct Table : sqlite3_vtab {
+  ServerTables::Link* link = nullptr;
+  QString schema;
+  const TableLayout* layout = nullptr;
+  QString qualified;                 // "schema"."TABLE"
+  bool mayWrite = false;
+  bool inWrite = false;              // between xBegin and xCommit/xRollback
+  // Row versions read in the current transaction, checked by its writes.
+  std::unordered_map<qint64, qint64> versions;
+};
+
+struct Cursor : sqlite3_vtab_cursor {
+  ServerResult rows;
+  int row = 0;
+  QString name;        // server cursor, empty when all rows came at once
+  bool more = false;   // the cursor has rows not fetched yet
+  int batch = 64;
+  quint64 columns = 0;
+  std::vector<int> resultColumn;  // per layout column, its column in rows; -1 not read
+};
+
+QString column(const Table* t, int i) {
+  return i < 0 ? QString::fromLatin1(kRowKeyColumn)
+               : serverName(QLatin1String(t->layout->fields[size_t(i)].name));
+}
+
+bool isNumber(const Table* t, int i) {
+  return i < 0 || t->layout->fields[size_t(i)].type == FieldType::Number;
+}
+
+void setError(sqlite3_vtab* vt, const QString& message) {
+  sqlite3_free(vt->zErrMsg);
+  vt->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+}
+
+// --------------------------------------------------------- connect / plan
+
+int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
+             char** err) {
+  auto* tables = static_cast<ServerTables*>(aux);
+  const ServerTables::Target* target = argc >= 4 ? tables->target(atoi(argv[3])) : nullptr;
+  if (!target) {
+    *err = sqlite3_mprintf("unknown server table");
+    return SQLITE_ERROR;
+  }
+  const TableLayout& layout = vdl::layout(target->table);
+  QStringList cols;
+  for (const auto& f : layout.fields)
+    cols << QStringLiteral("\"%1\" %2").arg(QLatin1String(f.name), declaredType(f));
+  const QByteArray decl = QStringLiteral("CREATE TABLE x(%1)").arg(cols.join(", ")).toUtf8();
+  if (int rc = sqlite3_declare_vtab(db, decl.constData()); rc != SQLITE_OK) return rc;
+  auto* t = new Table;
+  t->link = target->link;
+  t->schema = target->schema;
+  t->layout = &layout;
+  t->qualified = serverName(target->schema) + '.' + serverName(QLatin1String(layout.name));
+  try {
+    ServerResult r = t->link->conn->exec(
+        QStringLiteral("SELECT has_table_privilege($1, 'UPDATE')"), {t->qualified});
+    t->mayWrite = r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+  } catch (const ServerError& e) {
+    delete t;
+    *err = sqlite3_mprintf("%s", e.what());
+    return SQLITE_ERROR;
+  }
+  *out = t;
+  return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab* vt) {
+  delete static_cast<Table*>(vt);
+  return SQLITE_OK;
+}
+
+bool indexed(const TableLayout& layout, int col, bool* unique) {
+  *unique = false;
+  if (col < 0) {
+    *unique = true;
+    return true;
+  }
+  bool any = false;
+  for (const auto& ix : layout.indexes)
+    if (!ix.columns.empty() && !ix.where && QLatin1String(ix.columns[0]) ==
+                                                QLatin1String(layout.fields[size_t(col)].name)) {
+      any = true;
+      if (ix.unique && ix.columns.size() == 1) *unique = true;
+    }
+  return any;
+}
+
+int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
+  auto* t = static_cast<Table*>(vt);
+  Plan plan;
+  QStringList where;
+  int arg = 0;
+  bool allTaken = true;
+  double cost = 1e6;
+  double rows = 1e6;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.op == SQLITE_INDEX_CONSTRAINT_LIMIT || c.op == SQLITE_INDEX_CONSTRAINT_OFFSET) continue;
+    if (!c.usable) {
+      allTaken = false;
+      continue;
+    }
+    const int col = c.iColumn;
+    // Text compared under another collation than bytes is SQLite's to judge.
+    if (!isNumber(t, col)) {
+      const char* coll = sqlite3_vtab_collation(info, i);
+      if (coll && sqlite3_stricmp(coll, "BINARY") != 0) {
+        allTaken = false;
+        continue;
+      }
+    }
+    const QString name = column(t, col);
+    const QString cast = isNumber(t, col) ? (col < 0 ? "::bigint" : "::float8") : "::text";
+    QString cond;
+    bool in = false;
+    switch (c.op) {
+      case SQLITE_INDEX_CONSTRAINT_EQ:
+        in = sqlite3_vtab_in(info, i, 1) != 0;
+        cond = in ? QStringLiteral("%1 = ANY($%2%3[])").arg(name).arg(arg + 1).arg(cast)
+                  : QStringLiteral("%1 = $%2%3").arg(name).arg(arg + 1).arg(cast);
+        break;
+      case SQLITE_INDEX_CONSTRAINT_GT: cond = QStringLiteral("%1 > $%2%3").arg(name).arg(arg + 1).arg(cast); break;
+      case SQLITE_INDEX_CONSTRAINT_GE: cond = QStringLiteral("%1 >= $%2%3").arg(name).arg(arg + 1).arg(cast); break;
+      case SQLITE_INDEX_CONSTRAINT_LT: cond = QStringLiteral("%1 < $%2%3").arg(name).arg(arg + 1).arg(cast); break;
+      case SQLITE_INDEX_CONSTRAINT_LE: cond = QStringLiteral("%1 <= $%2%3").arg(name).arg(arg + 1).arg(cast); break;
+      case SQLITE_INDEX_CONSTRAINT_IS:
+        cond = QStringLiteral("%1 IS NOT DISTINCT FROM $%2%3").arg(name).arg(arg + 1).arg(cast);
+        break;
+      case SQLITE_INDEX_CONSTRAINT_ISNULL: cond = name + QStringLiteral(" IS NULL"); break;
+      case SQLITE_INDEX_CONSTRAINT_ISNOTNULL: cond = name + QStringLiteral(" IS NOT NULL"); break;
+      default: break;
+    }
+    if (cond.isEmpty()) {
+      allTaken = false;
+      continue;
+    }
+    where << cond;
+    if (c.op != SQLITE_INDEX_CONSTRAINT_ISNULL && c.op != SQLITE_INDEX_CONSTRAINT_ISNOTNULL) {
+      info->aConstraintUsage[i].argvIndex = ++arg;
+      plan.kinds << (in ? (isNumber(t, col) ? 1 : 2) : 0);
+    }
+    info->aConstraintUsage[i].omit = 1;
+    bool unique = false;
+    const bool ix = indexed(*t->layout, col, &unique);
+    if (c.op == SQLITE_INDEX_CONSTRAINT_EQ || c.op == SQLITE_INDEX_CONSTRAINT_IS) {
+      if (unique) {
+        plan.few = !in;
+        rows = std::min(rows, in ? 20.0 : 1.0);
+        cost = std::min(cost, in ? 20.0 : 1.0);
+        if (col < 0 && !in) info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
+        if (in) plan.few = true;
+      } else if (ix) {
+        rows = std::min(rows, 10.0);
+        cost = std::min(cost, 10.0);
+      } else {
+        cost = std::min(cost, 1e5);
+      }
+    } else if (ix) {
+      cost = std::min(cost, 1e4);
+      rows = std::min(rows, 1e4);
+    }
+  }
+  // A list's order is the server's when every term is a column in byte order.
+  bool ordered = info->nOrderBy > 0;
+  QStringList order;
+  for (int i = 0; i < info->nOrderBy && ordered; ++i) {
+    const auto& o = info->aOrderBy[i];
+    if (o.iColumn >= 0 && !isNumber(t, o.iColumn)) {
+      // sqlite3_vtab_collation applies to constraints only: a term with
+      // another collation is not passed here at all, it is SQLite's sorter's.
+    }
+    order << column(t, o.iColumn) + (o.desc ? QStringLiteral(" DESC NULLS LAST")
+                                            : QStringLiteral(" ASC NULLS FIRST"));
+  }
+  if (ordered) {
+    info->orderByConsumed = 1;
+    plan.order = order.join(", ");
+  }
+  // A limit goes to the server only when nothing is left for SQLite to judge.
+  if (allTaken && (ordered || info->nOrderBy == 0)) {
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto& c = info->aConstraint[i];
+      if (c.usable && c.op == SQLITE_INDEX_CONSTRAINT_LIMIT) {
+        info->aConstraintUsage[i].argvIndex = ++arg;
+        info->aConstraintUsage[i].omit = 1;
+        plan.kinds << 3;
+        plan.order += QStringLiteral(" LIMIT $%1::bigint").arg(arg);
+        plan.few = true;
+        break;
+      }
+    }
+  }
+  plan.where = where.join(QStringLiteral(" AND "));
+  plan.columns = info->colUsed;
+  info->estimatedCost = cost;
+  info->estimatedRows = sqlite3_int64(rows);
+  info->idxStr = sqlite3_mprintf("%s", planText(plan).toUtf8().constData());
+  info->needToFreeIdxStr = 1;
+  return SQLITE_OK;
+}
+
+// ------------------------------------------------------------ reading
+
+QVariant valueOf(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+    default:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                        sqlite3_value_bytes(v)));
+  }
+}
+
+// An array literal of PostgreSQL's, each element quoted.
+QString arrayLiteral(const QList<QVariant>& items) {
+  QStringList out;
+  for (const QVariant& v : items) {
+    if (v.isNull()) {
+      out << QStringLiteral("NULL");
+      continue;
+    }
+    QString s = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 17) : v.toString();
+    s.replace('\\', QStringLiteral("\\\\")).replace('"', QStringLiteral("\\\""));
+    out << '"' + s + '"';
+  }
+  return '{' + out.join(',') + '}';
+}
+
+// A number column compared with text that is no number: SQLite finds no
+// equal row; the server would refuse the statement.
+bool numeric(const QVariant& v) {
+  if (v.isNull() || v.typeId() != QMetaType::QString) return true;
+  bool ok = false;
+  v.toString().trimmed().toDouble(&ok);
+  return ok;
+}
+
+int fetchMore(Table* t, Cursor* c) {
+  c->rows = t->link->conn->exec(QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name));
+  c->row = 0;
+  c->more = c->rows.rows() == c->batch;
+  // Lists are read in growing batches: a lookup stops after the first.
+  c->batch = std::min(c->batch * 4, 16384);
+  return SQLITE_OK;
+}
+
+void closeServerCursor(Table* t, Cursor* c) {
+  if (c->name.isEmpty()) return;
+  ServerTables::Link* link = t->link;
+  if (link->txOpen) {
+    try {
+      link->conn->exec(QStringLiteral("CLOSE ") + c->name);
+    } catch (const ServerError&) {
+      link->failed = true;
+    }
+  }
+  c->name.clear();
+  --link->cursors;
+  try {
+    link->settle();
+  } catch (const ServerError&) {
+  }
+}
+
+int xOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+  *out = new Cursor;
+  return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor* cur) {
+  auto* c = static_cast<Cursor*>(cur);
+  closeServerCursor(static_cast<Table*>(cur->pVtab), c);
+  delete c;
+  return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3_value** argv) {
+  auto* c = static_cast<Cursor*>(cur);
+  auto* t = static_cast<Table*>(cur->pVtab);
+  closeServerCursor(t, c);
+  const Plan plan = parsePlan(idxStr);
+  std::vector<QVariant> params;
+  bool none = false;
+  for (int i = 0; i < argc && i < plan.kinds.size(); ++i) {
+    const int kind = plan.kinds[i];
+    if (kind == 1 || kind == 2) {
+      QList<QVariant> items;
+      sqlite3_value* v = nullptr;
+      for (int rc = sqlite3_vtab_in_first(argv[i], &v); rc == SQLITE_OK && v;
+           rc = sqlite3_vtab_in_next(argv[i], &v)) {
+        const QVariant item = valueOf(v);
+        if (kind == 1 && !numeric(item)) continue;
+        items << item;
+      }
+      params.push_back(arrayLiteral(items));
+    } else {
+      const QVariant value = valueOf(argv[i]);
+      params.push_back(value);
+    }
+  }
+  // Number comparisons with text that is no number: nothing matches.
+  for (size_t i = 0; i < params.size(); ++i)
+    if (plan.kinds[int(i)] == 0 && !numeric(params[i]) && plan.where.contains(
+                                                               QStringLiteral("$%1::float8").arg(i + 1)))
+      none = true;
+  QStringList cols{QString::fromLatin1(kRowKeyColumn), QString::fromLatin1(kRowVersionColumn)};
+  c->columns = plan.columns;
+  c->resultColumn.assign(t->layout->fields.size(), -1);
+  for (size_t i = 0; i < t->layout->fields.size(); ++i)
+    if (plan.columns & (quint64(1) << std::min<size_t>(i, 63))) {
+      c->resultColumn[i] = int(cols.size());
+      cols << serverName(QLatin1String(t->layout->fields[i].name));
+    }
+  QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(", "), t->qualified);
+  if (none) sql += QStringLiteral(" WHERE false");
+  else if (!plan.where.isEmpty()) sql += QStringLiteral(" WHERE ") + plan.where;
+  if (!plan.order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + plan.order;
+  ServerTables::Link* link = t->link;
+  try {
+    if (link->engineDepth > 0) link->ensureTransaction();
+  } catch (const ServerError& e) {
+    setError(cur->pVtab, QString::fromUtf8(e.what()));
+    return SQLITE_ERROR;
+  }
+  // Rows read to be written are held until the write commits.
+  const bool lock = t->mayWrite && link->txOpen && (link->engineDepth > 0 || t->inWrite) && plan.few &&
+                    plan.order.isEmpty();
+  if (lock) sql += QStringLiteral(" FOR UPDATE");
+  try {
+    if (plan.few) {
+      c->rows = link->conn->exec(sql, params);
+      c->more = false;
+    } else {
+      link->ensureTransaction();
+      c->name = QStringLiteral("vdl_c%1").arg(link->nextCursor++);
+      ++link->cursors;
+      link->conn->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(c->name) + sql, params);
+      c->batch = 64;
+      fetchMore(t, c);
+    }
+  } catch (const ServerError& e) {
+    if (link->txOpen) link->failed = true;
+    if (!c->name.isEmpty()) {
+      c->name.clear();
+      --link->cursors;
+    }
+    setError(cur->pVtab, QString::fromUtf8(e.what()));
+    return SQLITE_ERROR;
+  }
+  c->row = 0;
+  if (link->txOpen)
+    for (int r = 0; r < c->rows.rows(); ++r) t->versions[c->rows.int64(r, 0)] = c->rows.int64(r, 1);
+  return SQLITE_OK;
+}
+
+int xNext(sqlite3_vtab_cursor* cur) {
+  auto* c = static_cast<Cursor*>(cur);
+  ++c->row;
+  if (c->row >= c->rows.rows() && c->more) {
+    auto* t = static_cast<Table*>(cur->pVtab);
+    try {
+      fetchMore(t, c);
+    } catch (const ServerError& e) {
+      t->link->failed = true;
+      setError(cur->pVtab, QString::fromUtf8(e.what()));
+      return SQLITE_ERROR;
+    }
+    if (t->link->txOpen)
+      for (int r = 0; r < c->rows.rows(); ++r) t->versions[c->rows.int64(r, 0)] = c->rows.int64(r, 1);
+  }
+  return SQLITE_OK;
+}
+
+int xEof(sqlite3_vtab_cursor* cur) {
+  auto* c = static_cast<Cursor*>(cur);
+  return c->row >= c->rows.rows();
+}
+
+int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
+  auto* c = static_cast<Cursor*>(cur);
+  auto* t = static_cast<Table*>(cur->pVtab);
+  const int rc = i >= 0 && size_t(i) < c->resultColumn.size() ? c->resultColumn[size_t(i)] : -1;
+  if (rc < 0 || c->rows.isNull(c->row, rc)) {
+    sqlite3_result_null(ctx);
+    return SQLITE_OK;
+  }
+  const char* raw = c->rows.raw(c->row, rc);
+  const int n = c->rows.rawLength(c->row, rc);
+  if (isNumber(t, i)) {
+    // The file tables declare numbers DOUBLE: SQLite reads them as reals.
+    sqlite3_result_double(ctx, std::strtod(raw, nullptr));
+  } else {
+    sqlite3_result_text(ctx, raw, n, SQLITE_TRANSIENT);
+  }
+  return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
+  auto* c = static_cast<Cursor*>(cur);
+  *out = c->rows.int64(c->row, 0);
+  return SQLITE_OK;
+}
+
+// ------------------------------------------------------------ writing
+
+QVariant parameterFor(const Table* t, int col, sqlite3_value* v) {
+  QVariant value = valueOf(v);
+  if (value.isNull()) return value;
+  if (!isNumber(t, col) && value.typeId() == QMetaType::Double)
+    // A number stored in a text column reads back as SQLite would give it.
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)));
+  return value;
+}
+
+int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* rowid) {
+  auto* t = static_cast<Table*>(vt);
+  ServerConnection& conn = *t->link->conn;
+  const int fields = int(t->layout->fields.size());
+  try {
+    if (argc == 1) {
+      const qint64 key = sqlite3_value_int64(argv[0]);
+      std::vector<QVariant> params{key};
+      QString sql = QStringLiteral("DELETE FROM %1 WHERE row_key = $1").arg(t->qualified);
+      if (auto it = t->versions.find(key); it != t->versions.end()) {
+        sql += QStringLiteral(" AND row_version = $2");
+        params.push_back(it->second);
+      }
+      if (conn.exec(sql, params).affected() == 0) {
+        setError(vt, L(QStringLiteral("This record was changed or deleted by another user."),
+                       QStringLiteral("Cet enregistrement a été modifié ou supprimé par un autre "
+                                      "utilisateur.")));
+        return SQLITE_CONSTRAINT;
+      }
+      t->versions.erase(key);
+      return SQLITE_OK;
+    }
+    std::vector<QVariant> params;
+    QStringList names, marks;
+    for (int i = 0; i < fields; ++i) {
+      params.push_back(parameterFor(t, i, argv[2 + i]));
+      names << serverName(QLatin1String(t->layout->fields[size_t(i)].name));
+      marks << QStringLiteral("$%1").arg(i + 1);
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+      QString cols = names.join(", "), values = marks.join(", ");
+      if (sqlite3_value_type(argv[1]) != SQLITE_NULL) {
+        params.push_back(qlonglong(sqlite3_value_int64(argv[1])));
+        cols += QStringLiteral(", row_key");
+        values += QStringLiteral(", $%1").arg(params.size());
+      }
+      ServerResult r = conn.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING row_key")
+                                     .arg(t->qualified, cols, values),
+                                 params);
+      *rowid = r.int64(0, 0);
+      t->versions[*rowid] = 1;
+      return SQLITE_OK;
+    }
+    const qint64 key = sqlite3_value_int64(argv[0]);
+    QStringList sets;
+    for (int i = 0; i < fields; ++i) sets << names[i] + " = " + marks[i];
+    params.push_back(qlonglong(key));
+    QString sql = QStringLiteral("UPDATE %1 SET %2").arg(t->qualified, sets.join(", "));
+    if (sqlite3_value_int64(argv[1]) != key) {
+      params.push_back(qlonglong(sqlite3_value_int64(argv[1])));
+      sql += QStringLiteral(", row_key = $%1").arg(params.size());
+    }
+    sql += QStringLiteral(" WHERE row_key = $%1").arg(fields + 1);
+    if (auto it = t->versions.find(key); it != t->versions.end()) {
+      params.push_back(it->second);
+      sql += QStringLiteral(" AND row_version = $%1").arg(params.size());
+    }
+    ServerResult r = conn.exec(sql + QStringLiteral(" RETURNING row_version"), params);
+    if (r.rows() == 0) {
+      setError(vt, L(QStringLiteral("This record was changed or deleted by another user."),
+                     QStringLiteral("Cet enregistrement a été modifié ou supprimé par un autre "
+                                    "utilisateur.")));
+      return SQLITE_CONSTRAINT;
+    }
+    t->versions.erase(key);
+    t->versions[sqlite3_value_int64(argv[1])] = r.int64(0, 0);
+    return SQLITE_OK;
+  } catch (const ServerError& e) {
+    t->link->failed = true;
+    setError(vt, QString::fromUtf8(e.what()));
+    return e.sqlState == QLatin1String("23505") ? SQLITE_CONSTRAINT : SQLITE_ERROR;
+  }
+}
+
+int xBegin(sqlite3_vtab* vt) {
+  auto* t = static_cast<Table*>(vt);
+  try {
+    t->link->ensureTransaction();
+  } catch (const ServerError& e) {
+    setError(vt, QString::fromUtf8(e.what()));
+    return SQLITE_ERROR;
+  }
+  t->inWrite = true;
+  ++t->link->tablesWriting;
+  return SQLITE_OK;
+}
+
+int xSync(sqlite3_vtab* vt) {
+  auto* t = static_cast<Table*>(vt);
+  ServerTables::Link* link = t->link;
+  // The commit is made here, where a refusal can still undo SQLite's.
+  if (link->txOpen && !link->committedInSync && link->engineDepth == 0 && link->cursors == 0) {
+    if (link->failed) {
+      setError(vt, QStringLiteral("a statement of the transaction failed"));
+      return SQLITE_ERROR;
+    }
+    try {
+      link->conn->exec(QStringLiteral("COMMIT"));
+    } catch (const ServerError& e) {
+      link->txOpen = false;
+      setError(vt, QString::fromUtf8(e.what()));
+      return SQLITE_ERROR;
+    }
+    link->committedInSync = true;
+  }
+  return SQLITE_OK;
+}
+
+void endWrite(Table* t) {
+  t->inWrite = false;
+  t->versions.clear();
+  ServerTables::Link* link = t->link;
+  if (--link->tablesWriting > 0) return;
+  link->tablesWriting = 0;
+  if (link->committedInSync) {
+    link->committedInSync = false;
+    link->txOpen = false;
+  }
+}
+
+int xCommit(sqlite3_vtab* vt) {
+  auto* t = static_cast<Table*>(vt);
+  endWrite(t);
+  try {
+    t->link->settle();
+  } catch (const ServerError&) {
+  }
+  return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab* vt) {
+  auto* t = static_cast<Table*>(vt);
+  ServerTables::Link* link = t->link;
+  if (link->txOpen && !link->committedInSync) link->rollbackQuietly();
+  endWrite(t);
+  return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+  sqlite3_module m{};
+  m.iVersion = 1;
+  m.xCreate = xConnect;
+  m.xConnect = xConnect;
+  m.xBestIndex = xBestIndex;
+  m.xDisconnect = xDisconnect;
+  m.xDestroy = xDisconnect;
+  m.xOpen = xOpen;
+  m.xClose = xClose;
+  m.xFilter = xFilter;
+  m.xNext = xNext;
+  m.xEof = xEof;
+  m.xColumn = xColumn;
+  m.xRowid = xRowid;
+  m.xUpdate = xUpdate;
+  m.xBegin = xBegin;
+  m.xSync = xSync;
+  m.xCommit = xCommit;
+  m.xRollback = xRollback;
+  return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+}  // namespace
+
+ServerTables::ServerTables(sqlite3* db) : db_(db) {
+  sqlite3_create_module_v2(db, "vdl_server", &kModule, this, nullptr);
+}
+
+ServerTables::~ServerTables() = default;
+
+namespace {
+QString linkKey(const ServerPlace& p) {
+  return QStringList{p.service, p.host, p.port, p.dbname, p.user}.join(QChar(0x1f));
+}
+}  // namespace
+
+ServerConnection& ServerTables::connection(const ServerPlace& place) {
+  const QString key = linkKey(place);
+  auto it = links_.find(key);
+  if (it != links_.end() && PQstatus(it->second->conn->handle()) == CONNECTION_OK)
+    return *it->second->conn;
+  if (it != links_.end()) {
+    // A connection the server dropped is opened again, unless it holds work.
+    if (it->second->txOpen)
+      throw ServerError(L(QStringLiteral("The connection to the server was lost."),
+                          QStringLiteral("La connexion au serveur a été perdue.")));
+    it->second->conn = std::make_unique<ServerConnection>(place);
+    return *it->second->conn;
+  }
+  auto link = std::make_unique<Link>();
+  link->engineDepth = engineDepth_;
+  link->conn = std::make_unique<ServerConnection>(place);
+  ServerConnection& c = *link->conn;
+  links_[key] = std::move(link);
+  return c;
+}
+
+int ServerTables::tableArgument(const ServerPlace& place, TableId table) {
+  connection(place);
+  Link* link = links_[linkKey(place)].get();
+  for (size_t i = 0; i < targets_.size(); ++i)
+    if (targets_[i].link == link && targets_[i].schema == place.schema && targets_[i].table == table)
+      return int(i);
+  targets_.push_back({link, place.schema, table});
+  return int(targets_.size() - 1);
+}
+
+const ServerTables::Target* ServerTables::target(int argument) const {
+  return argument >= 0 && size_t(argument) < targets_.size() ? &targets_[size_t(argument)] : nullptr;
+}
+
+void ServerTables::engineBegin() {
+  // The server's transaction begins with the first statement that reaches it.
+  ++engineDepth_;
+  for (auto& [key, link] : links_) ++link->engineDepth;
+}
+
+void ServerTables::engineCommit() {
+  if (engineDepth_ > 0) --engineDepth_;
+  std::exception_ptr failure;
+  for (auto& [key, link] : links_) {
+    if (link->engineDepth == 0) continue;
+    if (--link->engineDepth > 0) continue;
+    try {
+      link->settle();
+    } catch (...) {
+      link->txOpen = false;
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ServerTables::engineRollback() {
+  engineDepth_ = 0;
+  for (auto& [key, link] : links_) {
+    if (link->engineDepth == 0) continue;
+    link->engineDepth = 0;
+    if (link->txOpen) link->rollbackQuietly();
+  }
+}
+
+bool ServerTables::changedElsewhere(const ServerPlace& place, const QString& schema) {
+  auto it = links_.find(linkKey(place));
+  if (it == links_.end()) return false;
+  QStringList& told = changed_[it->first];
+  for (const QString& s : it->second->conn->changedSchemas())
+    if (!told.contains(s)) told << s;
+  return told.removeAll(schema) > 0;
+}
+
+void ServerTables::closeAll() {
+  links_.clear();
+  targets_.clear();
+  changed_.clear();
+}
+
+}  // namespace vdl

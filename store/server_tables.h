@@ -1,0 +1,61 @@
+#pragma once
+// The tables of team databases as virtual tables of the engine's SQLite
+// connection. Each statement that names one becomes statements on the
+// server: constraints on the row key and on columns, the order of a list
+// and a limit go to the server, so that a lookup is one round trip and a
+// list is read keys first; what the server cannot judge as SQLite would
+// (our case-insensitive LIKE and collation) is left to SQLite.
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+
+#include "store/schema.h"
+#include "store/server.h"
+
+struct sqlite3;
+
+namespace vdl {
+
+class ServerTables {
+ public:
+  explicit ServerTables(sqlite3* db);
+  ~ServerTables();
+  ServerTables(const ServerTables&) = delete;
+  ServerTables& operator=(const ServerTables&) = delete;
+
+  // The connection to `place`'s server, opened on first use and kept: one
+  // per server, user and database, whatever the schema. Throws ServerError.
+  ServerConnection& connection(const ServerPlace& place);
+  // The module argument that makes a virtual table of `table` in `place`.
+  int tableArgument(const ServerPlace& place, TableId table);
+
+  // The engine's transactions: reads and writes between begin and commit
+  // are one transaction on every server in use.
+  void engineBegin();
+  void engineCommit();  // throws ServerError when a server refuses the commit
+  void engineRollback();
+
+  // The schemas of `place` that other sessions changed since the last look.
+  bool changedElsewhere(const ServerPlace& place, const QString& schema);
+
+  // Drops every connection; only when no server table is attached.
+  void closeAll();
+
+  struct Link;
+  struct Target {
+    Link* link;
+    QString schema;
+    TableId table;
+  };
+  const Target* target(int argument) const;
+
+ private:
+  sqlite3* db_;
+  std::map<QString, std::unique_ptr<Link>> links_;  // by server, user, database
+  std::vector<Target> targets_;
+  std::map<QString, QStringList> changed_;
+  int engineDepth_ = 0;  // schemas told, per link, not yet asked for
+};
+
+}  // namespace vdl
