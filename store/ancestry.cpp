@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "store/breeds.h"
+#include "store/server_tables.h"
 #include "store/session.h"
 
 namespace vdl {
@@ -20,6 +21,9 @@ void WalkAncestors(TDM& dm, int rootId, int rootFamilyId, const QString& rootPic
   table[1].PictureFile = rootPicture;
 
   const QString families = "select * from " + sqlName(FamiliesTableName);
+  // On a server, the six generations are read in one round trip.
+  Engine::Neighbourhood near(Engine::instance(), dm.Table1->databaseName(), PersonsTableName, rootId,
+                             kChartGenerations, false);
   BreedReader read(dm);
   for (int n = 1; n < 64; ++n) {
     Query* f = dm.Query2;
@@ -51,6 +55,8 @@ namespace vdl {
 struct Ancestry::Impl {
   Engine& eng = Engine::instance();
   std::vector<QString> aliases;
+  // A team database's server, which gives a whole ancestry in one answer.
+  std::optional<ServerPlace> server;
   std::unique_ptr<Statement> parents, name, children;
 
   Impl(const QString& dir) {
@@ -69,6 +75,7 @@ struct Ancestry::Impl {
     const QString join = "select p.Person_id from " + sqlName(FamiliesTableName) + " f join " +
                          sqlName(PersonsTableName) + " p on p.Famc = f.Family_id where f.";
     children = prepare(join + "Husband_id = ?1 union all " + join + "Wife_id = ?1");
+    server = eng.serverOf(aliases.front());
   }
   ~Impl() {
     parents.reset();
@@ -90,6 +97,18 @@ Ancestry::Parents& Ancestry::stored(int id) {
   auto it = nodes_.find(id);
   if (it != nodes_.end()) return it->second;
   Parents n;
+  if (id > 0 && d_->server) {
+    // The breed's whole ancestry at once, rather than a round trip a breed.
+    try {
+      for (const auto& [breed, pollen, seed] :
+           d_->eng.servers().ancestorParents(*d_->server, id))
+        nodes_.emplace(breed, Parents{std::max(0, pollen), std::max(0, seed)});
+      it = nodes_.find(id);
+      if (it != nodes_.end()) return it->second;
+    } catch (const ServerError&) {
+      // Read breed by breed below, which reports what is wrong.
+    }
+  }
   if (id > 0) {
     Statement& p = *d_->parents;
     sqlite3_bind_int(p.handle(), 1, id);

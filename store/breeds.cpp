@@ -110,6 +110,9 @@ void parentsOf(TDM& dm, int familyId, int* husband, int* wife) {
 }  // namespace
 
 Pedigree PedigreeOf(TDM& dm, const BreedSummary& breed) {
+  // On a server, the lookups below are one round trip.
+  Engine::Neighbourhood near(Engine::instance(), dm.Table1->databaseName(), PersonsTableName,
+                             breed.id, 2, true);
   Pedigree p;
   p.breed = breed;
   parentsOf(dm, breed.familyId, &p.fatherId, &p.motherId);

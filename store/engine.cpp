@@ -349,6 +349,26 @@ bool Engine::serverChangedElsewhere(const QString& alias) {
   }
 }
 
+Engine::Neighbourhood::Neighbourhood(Engine& engine, const QString& dir,
+                                     const QString& personsTable, int personId, int generationsUp,
+                                     bool offspring)
+    : engine_(engine) {
+  try {
+    alias_ = engine.attach(withSeparator(dir) + personsTable + QStringLiteral(".db"));
+    if (const auto place = engine.serverOf(alias_)) {
+      engine.servers_->readNeighbourhood(*place, personId, generationsUp, offspring);
+      read_ = true;
+    }
+  } catch (const std::exception&) {
+    // The lookups themselves will tell what is wrong.
+  }
+}
+
+Engine::Neighbourhood::~Neighbourhood() {
+  if (read_) engine_.servers_->forgetNeighbourhood();
+  if (!alias_.isEmpty()) engine_.release({alias_});
+}
+
 namespace {
 // The team database whose marker stands where `file`, a table file, would
 // be: the marker of the database the file's name belongs to.

@@ -149,6 +149,25 @@ class Engine {
     bool began_;
   };
 
+  // On a team database, reads in one round trip the breeds and families that
+  // a pedigree or chart looks up around `personId` (`generationsUp`
+  // generations of ancestors, and the offspring when asked) and answers
+  // those lookups from them while it lives. A file database, or a server
+  // that fails to answer, is read lookup by lookup as always.
+  class Neighbourhood {
+   public:
+    Neighbourhood(Engine& engine, const QString& dir, const QString& personsTable, int personId,
+                  int generationsUp, bool offspring);
+    ~Neighbourhood();
+    Neighbourhood(const Neighbourhood&) = delete;
+    Neighbourhood& operator=(const Neighbourhood&) = delete;
+
+   private:
+    Engine& engine_;
+    QString alias_;
+    bool read_ = false;
+  };
+
   // Runs `fn` inside a transaction; rolls back when it throws.
   // Nested calls join the outer transaction.
   template <class Fn>

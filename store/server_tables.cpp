@@ -3,6 +3,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -50,7 +52,25 @@ struct ServerTables::Link {
   }
 };
 
+// Rows read ahead, and the lookups they answer whole: for a column, the
+// values whose every row is among them.
+struct ServerTables::Rows {
+  struct Row {
+    qint64 key = 0, version = 0;
+    std::vector<std::optional<QByteArray>> values;  // per layout column, as the server writes them
+  };
+  std::vector<Row> rows;
+  // By column (-1 the row key), by value as lookupKey() writes it: the rows.
+  std::map<int, std::unordered_map<QByteArray, std::vector<int>>> complete;
+};
+
 namespace {
+
+// A value as the lookups of read-ahead rows compare it: numbers by value.
+QByteArray lookupKey(bool number, const QByteArray& text) {
+  if (!number) return text;
+  return QByteArray::number(std::strtod(text.constData(), nullptr), 'g', 17);
+}
 
 // ------------------------------------------------------------- the plan
 
@@ -63,6 +83,7 @@ struct Plan {
   QString order;
   quint64 columns = 0;  // bit i: layout column i is read
   bool few = false;
+  int single = -2;  // the column of the one equality, when that is the whole plan
   QList<int> kinds;  // per argv: 0 plain value, 1 IN list of numbers, 2 IN list of texts, 3 limit
 };
 
@@ -70,23 +91,25 @@ QString planText(const Plan& p) {
   QStringList kinds;
   for (int k : p.kinds) kinds << QString::number(k);
   return QString::number(p.columns) + '\x1f' + (p.few ? "1" : "0") + '\x1f' + kinds.join(',') +
-         '\x1f' + p.where + '\x1f' + p.order;
+         '\x1f' + p.where + '\x1f' + p.order + '\x1f' + QString::number(p.single);
 }
 
 Plan parsePlan(const char* text) {
   Plan p;
   const QStringList parts = QString::fromUtf8(text ? text : "").split('\x1f');
-  if (parts.size() != 5) return p;
+  if (parts.size() != 6) return p;
   p.columns = parts[0].toULongLong();
   p.few = parts[1] == "1";
   for (const QString& k : parts[2].split(',', Qt::SkipEmptyParts)) p.kinds << k.toInt();
   p.where = parts[3];
   p.order = parts[4];
+  p.single = parts[5].toInt();
   return p;
 }
 
 struct Table : sqlite3_vtab {
   ServerTables::Link* link = nullptr;
+  ServerTables::Target* target = nullptr;
   QString schema;
   const TableLayout* layout = nullptr;
   QString qualified;                 // "schema"."TABLE"
@@ -99,6 +122,9 @@ struct Table : sqlite3_vtab {
 struct Cursor : sqlite3_vtab_cursor {
   ServerResult rows;
   int row = 0;
+  // Answered from rows read ahead instead: their positions.
+  std::shared_ptr<ServerTables::Rows> kept;
+  std::vector<int> keptRows;
   QString name;        // server cursor, empty when all rows came at once
   bool more = false;   // the cursor has rows not fetched yet
   int batch = 64;
@@ -125,7 +151,7 @@ void setError(sqlite3_vtab* vt, const QString& message) {
 int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
              char** err) {
   auto* tables = static_cast<ServerTables*>(aux);
-  const ServerTables::Target* target = argc >= 4 ? tables->target(atoi(argv[3])) : nullptr;
+  ServerTables::Target* target = argc >= 4 ? tables->target(atoi(argv[3])) : nullptr;
   if (!target) {
     *err = sqlite3_mprintf("unknown server table");
     return SQLITE_ERROR;
@@ -138,13 +164,19 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
   if (int rc = sqlite3_declare_vtab(db, decl.constData()); rc != SQLITE_OK) return rc;
   auto* t = new Table;
   t->link = target->link;
+  t->target = target;
   t->schema = target->schema;
   t->layout = &layout;
   t->qualified = serverName(target->schema) + '.' + serverName(QLatin1String(layout.name));
   try {
-    ServerResult r = t->link->conn->exec(
-        QStringLiteral("SELECT has_table_privilege($1, 'UPDATE')"), {t->qualified});
-    t->mayWrite = r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+    // Tables are attached and detached as statements come and go: the
+    // right is asked once.
+    if (target->mayWrite < 0) {
+      ServerResult r = t->link->conn->exec(
+          QStringLiteral("SELECT has_table_privilege($1, 'UPDATE')"), {t->qualified});
+      target->mayWrite = r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
+    }
+    t->mayWrite = target->mayWrite == 1;
   } catch (const ServerError& e) {
     delete t;
     *err = sqlite3_mprintf("%s", e.what());
@@ -281,6 +313,12 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
     }
   }
   plan.where = where.join(QStringLiteral(" AND "));
+  if (where.size() == 1 && plan.kinds == QList<int>{0} && allTaken) {
+    for (int i = 0; i < info->nConstraint; ++i)
+      if (info->aConstraintUsage[i].argvIndex == 1 &&
+          info->aConstraint[i].op == SQLITE_INDEX_CONSTRAINT_EQ)
+        plan.single = info->aConstraint[i].iColumn;
+  }
   plan.columns = info->colUsed;
   info->estimatedCost = cost;
   info->estimatedRows = sqlite3_int64(rows);
@@ -370,6 +408,28 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
   auto* t = static_cast<Table*>(cur->pVtab);
   closeServerCursor(t, c);
   const Plan plan = parsePlan(idxStr);
+  c->kept.reset();
+  c->keptRows.clear();
+  c->rows = ServerResult();
+  // A lookup that rows read ahead answer whole costs no round trip.
+  if (t->target->kept && !t->inWrite && t->link->engineDepth == 0 && plan.single > -2 &&
+      argc == 1 &&
+      (plan.order.isEmpty() || plan.order.startsWith(QLatin1String("row_key ASC"))) &&
+      sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+    const auto& complete = t->target->kept->complete;
+    auto byColumn = complete.find(plan.single);
+    if (byColumn != complete.end()) {
+      const QByteArray text(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                            sqlite3_value_bytes(argv[0]));
+      auto hit = byColumn->second.find(lookupKey(isNumber(t, plan.single), text));
+      if (hit != byColumn->second.end()) {
+        c->kept = t->target->kept;
+        c->keptRows = hit->second;
+        c->row = 0;
+        return SQLITE_OK;
+      }
+    }
+  }
   std::vector<QVariant> params;
   bool none = false;
   for (int i = 0; i < argc && i < plan.kinds.size(); ++i) {
@@ -464,19 +524,32 @@ int xNext(sqlite3_vtab_cursor* cur) {
 
 int xEof(sqlite3_vtab_cursor* cur) {
   auto* c = static_cast<Cursor*>(cur);
+  if (c->kept) return c->row >= int(c->keptRows.size());
   return c->row >= c->rows.rows();
 }
 
 int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
   auto* c = static_cast<Cursor*>(cur);
   auto* t = static_cast<Table*>(cur->pVtab);
-  const int rc = i >= 0 && size_t(i) < c->resultColumn.size() ? c->resultColumn[size_t(i)] : -1;
-  if (rc < 0 || c->rows.isNull(c->row, rc)) {
-    sqlite3_result_null(ctx);
-    return SQLITE_OK;
+  const char* raw = nullptr;
+  int n = 0;
+  if (c->kept) {
+    const auto& value = c->kept->rows[size_t(c->keptRows[size_t(c->row)])].values[size_t(i)];
+    if (!value) {
+      sqlite3_result_null(ctx);
+      return SQLITE_OK;
+    }
+    raw = value->constData();
+    n = int(value->size());
+  } else {
+    const int rc = i >= 0 && size_t(i) < c->resultColumn.size() ? c->resultColumn[size_t(i)] : -1;
+    if (rc < 0 || c->rows.isNull(c->row, rc)) {
+      sqlite3_result_null(ctx);
+      return SQLITE_OK;
+    }
+    raw = c->rows.raw(c->row, rc);
+    n = c->rows.rawLength(c->row, rc);
   }
-  const char* raw = c->rows.raw(c->row, rc);
-  const int n = c->rows.rawLength(c->row, rc);
   if (isNumber(t, i)) {
     // The file tables declare numbers DOUBLE: SQLite reads them as reals.
     sqlite3_result_double(ctx, std::strtod(raw, nullptr));
@@ -488,7 +561,7 @@ int xColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int i) {
 
 int xRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
   auto* c = static_cast<Cursor*>(cur);
-  *out = c->rows.int64(c->row, 0);
+  *out = c->kept ? c->kept->rows[size_t(c->keptRows[size_t(c->row)])].key : c->rows.int64(c->row, 0);
   return SQLITE_OK;
 }
 
@@ -579,6 +652,8 @@ int xUpdate(sqlite3_vtab* vt, int argc, sqlite3_value** argv, sqlite3_int64* row
 
 int xBegin(sqlite3_vtab* vt) {
   auto* t = static_cast<Table*>(vt);
+  // Rows read ahead say nothing of what this write changes.
+  t->target->kept.reset();
   try {
     t->link->ensureTransaction();
   } catch (const ServerError& e) {
@@ -705,14 +780,15 @@ int ServerTables::tableArgument(const ServerPlace& place, TableId table) {
   connection(place);
   Link* link = links_[linkKey(place)].get();
   for (size_t i = 0; i < targets_.size(); ++i)
-    if (targets_[i].link == link && targets_[i].schema == place.schema && targets_[i].table == table)
+    if (targets_[i]->link == link && targets_[i]->schema == place.schema && targets_[i]->table == table)
       return int(i);
-  targets_.push_back({link, place.schema, table});
+  targets_.push_back(std::make_unique<Target>(Target{link, place.schema, table, nullptr, -1}));
   return int(targets_.size() - 1);
 }
 
-const ServerTables::Target* ServerTables::target(int argument) const {
-  return argument >= 0 && size_t(argument) < targets_.size() ? &targets_[size_t(argument)] : nullptr;
+ServerTables::Target* ServerTables::target(int argument) const {
+  return argument >= 0 && size_t(argument) < targets_.size() ? targets_[size_t(argument)].get()
+                                                               : nullptr;
 }
 
 void ServerTables::engineBegin() {
@@ -753,6 +829,157 @@ bool ServerTables::changedElsewhere(const ServerPlace& place, const QString& sch
   for (const QString& s : it->second->conn->changedSchemas())
     if (!told.contains(s)) told << s;
   return told.removeAll(schema) > 0;
+}
+
+void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int generationsUp,
+                                     bool offspring) {
+  forgetNeighbourhood();
+  Target* persons = target(tableArgument(place, Persons));
+  Target* families = target(tableArgument(place, Families));
+  ServerConnection& conn = *persons->link->conn;
+  const QString p = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Persons).name));
+  const QString f = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Families).name));
+  // Up through each breed's family to its two parents, as far as asked;
+  // a pedigree that loops stops at the depth like any other.
+  const QString sql = QStringLiteral(
+      "WITH RECURSIVE up(id, depth) AS ("
+      " SELECT $1::float8, 0"
+      " UNION SELECT x.id, up.depth + 1 FROM up"
+      "  JOIN %1 p ON p.\"Person_id\" = up.id"
+      "  JOIN %2 f ON f.\"Family_id\" = p.\"Famc\""
+      "  CROSS JOIN LATERAL (VALUES (f.\"Husband_id\"), (f.\"Wife_id\")) AS x(id)"
+      "  WHERE up.depth < $2 AND x.id > 0),"
+      // Missing parents are looked up as 0: read whatever holds that id too.
+      " ids AS (SELECT id FROM up UNION SELECT 0),"
+      " ps AS (SELECT * FROM %1 WHERE \"Person_id\" IN (SELECT id FROM ids)"
+      "  OR ($3 AND (\"Father_id\" = $1::float8 OR \"Mother_id\" = $1::float8))),"
+      " fs AS (SELECT * FROM %2 WHERE \"Family_id\" = 0 OR \"Family_id\" IN"
+      "  (SELECT \"Famc\" FROM ps WHERE \"Person_id\" IN (SELECT id FROM ids)))"
+      " SELECT 'P', to_jsonb(ps)::text FROM ps"
+      " UNION ALL SELECT 'F', to_jsonb(fs)::text FROM fs"
+      " UNION ALL SELECT 'I', id::text FROM ids")
+                          .arg(p, f);
+  ServerResult r = conn.exec(sql, {personId, generationsUp, offspring ? "true" : "false"});
+  auto pk = std::make_shared<Rows>(), fk = std::make_shared<Rows>();
+  std::vector<QByteArray> ids;
+  for (int i = 0; i < r.rows(); ++i) {
+    const QString kind = r.text(i, 0);
+    if (kind == QLatin1String("I")) {
+      ids.push_back(lookupKey(true, QByteArray(r.raw(i, 1))));
+      continue;
+    }
+    Rows& into = kind == QLatin1String("P") ? *pk : *fk;
+    const TableLayout& l = layout(kind == QLatin1String("P") ? Persons : Families);
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray(r.raw(i, 1), r.rawLength(i, 1))).object();
+    Rows::Row row;
+    row.key = o.value(QLatin1String(kRowKeyColumn)).toInteger();
+    row.version = o.value(QLatin1String(kRowVersionColumn)).toInteger();
+    for (const auto& fd : l.fields) {
+      const QJsonValue v = o.value(QLatin1String(fd.name));
+      if (v.isNull() || v.isUndefined()) row.values.emplace_back(std::nullopt);
+      else if (v.isDouble()) row.values.emplace_back(QByteArray::number(v.toDouble(), 'g', 17));
+      else row.values.emplace_back(v.toString().toUtf8());
+    }
+    into.rows.push_back(std::move(row));
+  }
+  auto index = [](Rows& rows, const TableLayout& l, int col) {
+    for (size_t i = 0; i < rows.rows.size(); ++i) {
+      const auto& v = col < 0 ? std::optional<QByteArray>(QByteArray::number(rows.rows[i].key))
+                              : rows.rows[i].values[size_t(col)];
+      if (v) rows.complete[col][lookupKey(col < 0 || l.fields[size_t(col)].type == FieldType::Number, *v)]
+                 .push_back(int(i));
+    }
+  };
+  auto column = [](const TableLayout& l, const char* name) {
+    for (size_t i = 0; i < l.fields.size(); ++i)
+      if (qstrcmp(l.fields[i].name, name) == 0) return int(i);
+    return -2;
+  };
+  const TableLayout& pl = layout(Persons);
+  const TableLayout& fl = layout(Families);
+  const int idColumn = column(pl, "Person_id"), famc = column(pl, "Famc");
+  index(*pk, pl, -1);
+  index(*fk, fl, -1);
+  // Every breed of the walk is there, found or not; so is every family of a
+  // breed of the walk.
+  auto& byId = pk->complete[idColumn];
+  for (const auto& row : pk->rows)
+    if (row.values[size_t(idColumn)]) byId[lookupKey(true, *row.values[size_t(idColumn)])];
+  for (const QByteArray& id : ids) {
+    auto& rowsOf = byId[id];
+    rowsOf.clear();
+    for (size_t i = 0; i < pk->rows.size(); ++i)
+      if (pk->rows[i].values[size_t(idColumn)] &&
+          lookupKey(true, *pk->rows[i].values[size_t(idColumn)]) == id)
+        rowsOf.push_back(int(i));
+  }
+  // Only the ids walked are whole: an offspring's id says nothing of others.
+  for (auto it = byId.begin(); it != byId.end();)
+    it = std::find(ids.begin(), ids.end(), it->first) == ids.end() ? byId.erase(it) : std::next(it);
+  const int familyId = column(fl, "Family_id");
+  auto& byFamily = fk->complete[familyId];
+  byFamily[lookupKey(true, "0")];
+  for (size_t i = 0; i < fk->rows.size(); ++i)
+    if (fk->rows[i].values[size_t(familyId)] &&
+        lookupKey(true, *fk->rows[i].values[size_t(familyId)]) == lookupKey(true, "0"))
+      byFamily[lookupKey(true, "0")].push_back(int(i));
+  for (const auto& row : pk->rows) {
+    const auto& v = row.values[size_t(famc)];
+    const auto& id = row.values[size_t(idColumn)];
+    if (!v || !id || std::find(ids.begin(), ids.end(), lookupKey(true, *id)) == ids.end()) continue;
+    const QByteArray key = lookupKey(true, *v);
+    auto& rowsOf = byFamily[key];
+    rowsOf.clear();
+    for (size_t i = 0; i < fk->rows.size(); ++i)
+      if (fk->rows[i].values[size_t(familyId)] &&
+          lookupKey(true, *fk->rows[i].values[size_t(familyId)]) == key)
+        rowsOf.push_back(int(i));
+  }
+  if (offspring) {
+    // The offspring lookups of the root, by either parent.
+    const QByteArray root = lookupKey(true, QByteArray::number(personId));
+    for (const char* parent : {"Father_id", "Mother_id"}) {
+      const int col = column(pl, parent);
+      auto& rowsOf = pk->complete[col][root];
+      for (size_t i = 0; i < pk->rows.size(); ++i)
+        if (pk->rows[i].values[size_t(col)] && lookupKey(true, *pk->rows[i].values[size_t(col)]) == root)
+          rowsOf.push_back(int(i));
+    }
+  }
+  persons->kept = pk;
+  families->kept = fk;
+}
+
+std::vector<std::array<int, 3>> ServerTables::ancestorParents(const ServerPlace& place,
+                                                             int personId) {
+  ServerConnection& conn = connection(place);
+  const QString p = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Persons).name));
+  const QString f = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Families).name));
+  // Ids alone in the recursion, so that a pedigree that loops ends.
+  const QString sql = QStringLiteral(
+      "WITH RECURSIVE parents(id, pollen, seed) AS ("
+      " SELECT u.id, f.\"Husband_id\", f.\"Wife_id\" FROM (SELECT $1::float8 AS id) u"
+      "  LEFT JOIN LATERAL (SELECT f.* FROM %1 p JOIN %2 f ON f.\"Family_id\" = p.\"Famc\""
+      "   WHERE p.\"Person_id\" = u.id AND p.\"Famc\" > 0 LIMIT 1) f ON true"
+      " UNION"
+      " SELECT x.id, f.\"Husband_id\", f.\"Wife_id\" FROM parents"
+      "  CROSS JOIN LATERAL (VALUES (parents.pollen), (parents.seed)) AS x(id)"
+      "  LEFT JOIN LATERAL (SELECT f.* FROM %1 p JOIN %2 f ON f.\"Family_id\" = p.\"Famc\""
+      "   WHERE p.\"Person_id\" = x.id AND p.\"Famc\" > 0 LIMIT 1) f ON true"
+      "  WHERE x.id > 0)"
+      " SELECT id, coalesce(pollen, 0), coalesce(seed, 0) FROM parents")
+                          .arg(p, f);
+  ServerResult r = conn.exec(sql, {personId});
+  std::vector<std::array<int, 3>> out;
+  out.reserve(size_t(r.rows()));
+  for (int i = 0; i < r.rows(); ++i)
+    out.push_back({int(std::strtod(r.raw(i, 0), nullptr)), int(std::strtod(r.raw(i, 1), nullptr)),
+                   int(std::strtod(r.raw(i, 2), nullptr))});
+  return out;
+}
+
+void ServerTables::forgetNeighbourhood() {
+  for (auto& t : targets_) t->kept.reset();
 }
 
 void ServerTables::closeAll() {

@@ -7,7 +7,9 @@
 // (our case-insensitive LIKE and collation) is left to SQLite.
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "store/schema.h"
@@ -42,18 +44,33 @@ class ServerTables {
   // Drops every connection; only when no server table is attached.
   void closeAll();
 
+  // Reads in one round trip the breeds and families that a pedigree
+  // (generationsUp 2, with the offspring) or the ancestor chart (6) looks
+  // up around `personId`, and answers those lookups from them until
+  // forgetNeighbourhood(). For the breeds and families tables of `place`.
+  void readNeighbourhood(const ServerPlace& place, int personId, int generationsUp,
+                         bool offspring);
+  void forgetNeighbourhood();
+  // Every ancestor of `personId` with its family's two parents (0 when
+  // unknown), the breed itself first, in one round trip: the breed, pollen
+  // parent, seed parent of each.
+  std::vector<std::array<int, 3>> ancestorParents(const ServerPlace& place, int personId);
+
   struct Link;
+  struct Rows;
   struct Target {
     Link* link;
     QString schema;
     TableId table;
+    std::shared_ptr<Rows> kept;  // rows of a neighbourhood read ahead
+    int mayWrite = -1;           // asked of the server once: -1 not yet
   };
-  const Target* target(int argument) const;
+  Target* target(int argument) const;
 
  private:
   sqlite3* db_;
   std::map<QString, std::unique_ptr<Link>> links_;  // by server, user, database
-  std::vector<Target> targets_;
+  std::vector<std::unique_ptr<Target>> targets_;
   std::map<QString, QStringList> changed_;
   int engineDepth_ = 0;  // schemas told, per link, not yet asked for
 };
