@@ -15,4 +15,5 @@ need_packages() {
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libqt6svg6-dev qt6-image-formats-plugins
   libsqlite3-dev libzip-dev libpq-dev fonts-liberation2 python3 qt6-translations-l10n)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth imagemagick poppler-utils
-  python3-xlrd python3-xlwt unzip zip ncal gnumeric python3-pyatspi at-spi2-core dbus)
+  python3-xlrd python3-xlwt unzip zip ncal gnumeric python3-pyatspi at-spi2-core dbus
+  postgresql)
