@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
@@ -25,6 +26,8 @@
 #include "store/engine.h"
 #include "store/filesets.h"
 #include "store/schema.h"
+#include "store/server.h"
+#include "store/server_schema.h"
 
 namespace vdl {
 
@@ -50,6 +53,8 @@ constexpr qint64 kExpansionFloor = qint64(64) << 20;
 constexpr qint64 kSpareBytes = qint64(16) << 20;
 
 constexpr const char* kRestorePrefix = ".restore-";
+// Where a team database's backup makes its fifteen files.
+constexpr const char* kBackupPrefix = ".backup-";
 
 // Tells the work how far an archive operation stands.
 struct Progress {
@@ -273,6 +278,254 @@ bool finishSwap(const QString& fresh, const QString& dir, const QStringList& nam
   return ok;
 }
 
+
+// Holds a file attached to the engine until the scope ends.
+class Attachment {
+ public:
+  Attachment(Engine& engine, const QString& file) : engine_(engine), alias_(engine.attach(file)) {}
+  ~Attachment() { engine_.release({alias_}); }
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+  const QString& alias() const { return alias_; }
+
+ private:
+  Engine& engine_;
+  QString alias_;
+};
+
+// Tells the work which of a team database's tables travels, and its rows.
+void tablePhase(LongWork& work, const QString& file, int number, qint64 rows) {
+  work.count(archive_counter::files, TableCount);
+  work.count(archive_counter::file, number);
+  work.count(archive_counter::rows, 0);
+  work.phase(file, rows);
+}
+
+// Makes in `scratch` the fifteen files of the team database `name` whose
+// marker is in `dir`: each table read from the server in one statement
+// into a fresh table file, the other files from the templates, the marker
+// a file database's, so that the archive restores into either kind.
+BackupOutcome copyFromServer(const QString& dir, const QString& name, const QString& scratch,
+                             LongWork& work, QStringList* files) {
+  BackupOutcome out;
+  Engine& engine = Engine::instance();
+  std::map<QString, QString> made;  // by suffix
+  int number = 0;
+  for (const auto& e : databaseFileSet()) {
+    const QString suffix = QLatin1String(e.suffix);
+    const QString file = scratch + name + suffix;
+    made[suffix] = file;
+    if (e.table < 0) {
+      const QString templ = ProgramDirectory + QLatin1String(e.templ);
+      if (!QFile::copy(templ, file)) {
+        out.result = QFileInfo::exists(templ) ? BackupOutcome::WriteFailed : BackupOutcome::MissingFile;
+        out.file = QFileInfo::exists(templ) ? file : templ;
+        return out;
+      }
+      continue;
+    }
+    if (work.cancelled()) {
+      out.result = BackupOutcome::Cancelled;
+      return out;
+    }
+    const TableLayout& lay = layout(static_cast<TableId>(e.table));
+    tablePhase(work, name + suffix, ++number, 0);
+    try {
+      createTableFile(file, lay);
+      const Attachment from(engine, withSeparator(dir) + name + suffix);
+      const Attachment to(engine, file);
+      // In the server's order of rows, which the lists without an order show.
+      engine.exec(QStringLiteral("INSERT INTO %1.\"%2\" SELECT * FROM %3.\"%2\" ORDER BY rowid")
+                      .arg(to.alias(), QLatin1String(lay.name), from.alias()));
+    } catch (const EngineDiskFull&) {
+      out.result = BackupOutcome::DiskFull;
+      out.file = file;
+      return out;
+    } catch (const std::exception& ex) {
+      out.result = BackupOutcome::ServerFailed;
+      out.file = name + suffix;
+      out.reason = QString::fromUtf8(ex.what());
+      return out;
+    }
+    Statement copied(engine.db(), QStringLiteral("SELECT changes()"));
+    work.count(archive_counter::rows, copied.step() ? copied.columnInt64(0) : 0, true);
+  }
+  work.count(archive_counter::rows, -1);
+  for (const QString& suffix : archiveSuffixes()) *files << made[suffix];
+  return out;
+}
+
+
+// A value of a table file as the server's column takes it: numbers of a
+// number column as numbers, everything else as SQLite's text of it.
+QVariant serverValue(sqlite3_stmt* st, int col, FieldType type) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+      if (type == FieldType::Number) return sqlite3_column_double(st, col);
+      break;
+    default: break;
+  }
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                           sqlite3_column_bytes(st, col));
+}
+
+// Copies the rows of a checked table file into the same table of `schema`,
+// in their order, many rows per statement. False when a stop was asked.
+bool loadTable(ServerConnection& conn, const QString& schema, const QString& file,
+               const TableLayout& lay, int number, LongWork& work) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_close(db);
+    throw ServerError(QStringLiteral("Cannot read %1").arg(file));
+  }
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close);
+  QStringList names;
+  for (const FieldDef& f : lay.fields) names << serverName(QLatin1String(f.name));
+  const QString table = sqlName(QLatin1String(lay.name));
+  auto prepare = [&](const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      throw ServerError(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, sqlite3_finalize);
+  };
+  qint64 total = 0;
+  if (auto count = prepare(QStringLiteral("SELECT count(*) FROM %1").arg(table));
+      sqlite3_step(count.get()) == SQLITE_ROW)
+    total = sqlite3_column_int64(count.get(), 0);
+  tablePhase(work, QFileInfo(file).fileName(), number, total);
+  auto rows = prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(", "), table));
+
+  // Well under the protocol's limit of parameters in one statement.
+  const int fields = int(lay.fields.size());
+  const int perStatement = std::max(1, std::min(1000, 30000 / fields));
+  const QString head = QStringLiteral("INSERT INTO %1.%2 (%3) VALUES ")
+                           .arg(serverName(schema), serverName(QLatin1String(lay.name)),
+                                names.join(", "));
+  std::vector<QVariant> params;
+  QStringList tuples;
+  qint64 done = 0;
+  auto flush = [&] {
+    if (tuples.isEmpty()) return;
+    conn.exec(head + tuples.join(", "), params);
+    done += tuples.size();
+    params.clear();
+    tuples.clear();
+    work.count(archive_counter::rows, done);
+    work.step(done);
+  };
+  int rc;
+  while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    QStringList marks;
+    for (int i = 0; i < fields; ++i) {
+      params.push_back(serverValue(rows.get(), i, lay.fields[size_t(i)].type));
+      marks << QStringLiteral("$%1").arg(params.size());
+    }
+    tuples << '(' + marks.join(", ") + ')';
+    if (tuples.size() == perStatement) {
+      flush();
+      if (work.cancelled()) return false;
+    }
+  }
+  if (rc != SQLITE_DONE) throw ServerError(QString::fromUtf8(sqlite3_errmsg(db)));
+  flush();
+  return !work.cancelled();
+}
+
+// The rights others hold on `from`'s schema and tables, given on `to`'s:
+// whoever could read or write the database before a restore still can.
+void copyRights(ServerConnection& conn, const QString& from, const QString& to) {
+  static const QStringList known{"SELECT", "INSERT", "UPDATE", "DELETE",
+                                 "TRUNCATE", "REFERENCES", "TRIGGER", "USAGE", "CREATE"};
+  const ServerResult grants = conn.exec(QStringLiteral(
+      "SELECT '', a.privilege_type, coalesce(r.rolname, 'PUBLIC'), a.is_grantable "
+      "FROM pg_namespace n, aclexplode(n.nspacl) a LEFT JOIN pg_roles r ON r.oid = a.grantee "
+      "WHERE n.nspname = $1 AND a.grantee <> n.nspowner "
+      "UNION ALL "
+      "SELECT c.relname, a.privilege_type, coalesce(r.rolname, 'PUBLIC'), a.is_grantable "
+      "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace, aclexplode(c.relacl) a "
+      "LEFT JOIN pg_roles r ON r.oid = a.grantee "
+      "WHERE n.nspname = $1 AND c.relkind = 'r' AND a.grantee <> c.relowner "
+      "AND EXISTS (SELECT 1 FROM pg_class d JOIN pg_namespace m ON m.oid = d.relnamespace "
+      "            WHERE m.nspname = $2 AND d.relname = c.relname AND d.relkind = 'r')"),
+      {from, to});
+  for (int i = 0; i < grants.rows(); ++i) {
+    const QString privilege = grants.text(i, 1);
+    if (!known.contains(privilege)) continue;
+    const QString role = grants.text(i, 2);
+    const QString grantee = role == QLatin1String("PUBLIC") ? role : serverName(role);
+    const QString object = grants.text(i, 0).isEmpty()
+                               ? QStringLiteral("SCHEMA %1").arg(serverName(to))
+                               : QStringLiteral("TABLE %1.%2").arg(serverName(to),
+                                                                   serverName(grants.text(i, 0)));
+    conn.exec(QStringLiteral("GRANT %1 ON %2 TO %3%4")
+                  .arg(privilege, object, grantee,
+                       grants.text(i, 3) == QLatin1String("t") ? QStringLiteral(" WITH GRANT OPTION")
+                                                               : QString()));
+  }
+}
+
+// Puts the checked tables of `fresh` in place of the team database's
+// tables on its server: loaded into a new schema, which takes the old
+// one's name, the old one dropped, all in one server transaction.
+void restoreIntoServer(const ServerPlace& place, const QString& fresh, const QString& name,
+                       LongWork& work, RestoreOutcome& out) {
+  try {
+    ServerConnection conn(place);
+    const QString loading = QStringLiteral("vdl_restore_%1")
+                                .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'));
+    conn.begin();
+    try {
+      // Another user's open transaction on the old tables holds the drop:
+      // it is told rather than waited for.
+      conn.exec(QStringLiteral("SET LOCAL lock_timeout = '5s'"));
+      CreateServerSchema(conn, loading);
+      int number = 0;
+      for (const auto& e : databaseFileSet()) {
+        if (e.table < 0) continue;
+        if (!loadTable(conn, loading, fresh + name + QLatin1String(e.suffix),
+                       layout(static_cast<TableId>(e.table)), ++number, work)) {
+          conn.rollback();
+          out.cancelled = true;
+          return;
+        }
+      }
+      work.count(archive_counter::rows, -1);
+      if (ServerSchemaExists(conn, place.schema)) {
+        copyRights(conn, place.schema, loading);
+        const QString aside = loading + QStringLiteral("_old");
+        RenameServerSchema(conn, place.schema, aside);
+        RenameServerSchema(conn, loading, place.schema);
+        DestroyServerSchema(conn, aside);
+      } else {
+        RenameServerSchema(conn, loading, place.schema);
+      }
+      // Whoever has the database open reads it again.
+      conn.exec(QStringLiteral("SELECT pg_notify($1, $2)"),
+                {QString::fromLatin1(kServerChannel), place.schema});
+      conn.commit();
+    } catch (...) {
+      conn.rollback();
+      throw;
+    }
+  } catch (const ServerError& e) {
+    out.serverState = e.sqlState;
+    out.serverMessage = e.sqlState == QLatin1String("55P03")
+                            ? L(QStringLiteral("Another user of the server is working in this "
+                                               "database. Try again when they have closed it."),
+                                QStringLiteral("Un autre utilisateur du serveur travaille dans "
+                                               "cette base. Recommencez quand il l'aura fermée."))
+                            : QString::fromUtf8(e.what());
+    return;
+  }
+  out.problem = ArchiveProblem::None;
+  out.processed = kDatabaseFileCount;
+}
+
 }  // namespace
 
 QString BackupArchivePath(const QString& dir, const QString& name) {
@@ -339,7 +592,20 @@ BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
   BackupOutcome out;
   const QString base = withSeparator(dir) + name;
   QStringList files;
-  for (const QString& suffix : archiveSuffixes()) {
+  // A team database's files are made from its server first, beside the
+  // archive; the folder goes when the backup ends, however it ends.
+  std::optional<QTemporaryDir> scratch;
+  if (ReadServerMarker(base + QStringLiteral(".vdl"))) {
+    scratch.emplace(withSeparator(dir) + QLatin1String(kBackupPrefix) + QStringLiteral("XXXXXX"));
+    if (!scratch->isValid()) {
+      out.file = scratch->path();
+      return out;
+    }
+    const FolderWork inFolder(dir);
+    out = copyFromServer(dir, name, withSeparator(scratch->path()), work, &files);
+    if (files.isEmpty()) return out;
+  }
+  for (const QString& suffix : scratch ? QStringList() : archiveSuffixes()) {
     const QString file = base + suffix;
     if (!QFileInfo(file).isFile()) {
       out.result = BackupOutcome::MissingFile;
@@ -539,6 +805,11 @@ RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetD
     return out;
   }
 
+  if (const std::optional<ServerPlace> place = ReadServerMarker(dir + markerName)) {
+    restoreIntoServer(*place, fresh, contents.databaseName, work, out);
+    return out;
+  }
+
   // The new marker comes in before the tables: held alone, it keeps an open
   // of another copy out until the last table is in.
   const DatabaseLock freshAlone(fresh + markerName, DatabaseLock::Alone);
@@ -611,6 +882,10 @@ void RecoverInterruptedWork(const QString& dirText) {
   }
   // Left inside the site by runs of earlier versions.
   QDir(dir + QLatin1String(kSiteFolder) + QStringLiteral("/.pages-in-progress")).removeRecursively();
+  // The files of a team database's backup that a kill cut short.
+  for (const QString& folder : QDir(dir).entryList({QLatin1String(kBackupPrefix) + "*"},
+                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    QDir(dir + folder).removeRecursively();
   // An archive being written when a backup was killed: the previous archive
   // is still whole beside it.
   for (const QString& f : QDir(dir).entryList({QStringLiteral("*.zip.part"),

@@ -19,22 +19,37 @@ inline constexpr char file[] = "file";    // 1-based number of the file
 inline constexpr char files[] = "files";  // files in the archive
 inline constexpr char bytes[] = "bytes";  // bytes done, of all files
 inline constexpr char total[] = "total";  // bytes of all files
+// While a team database's tables travel to or from its server, the rows
+// of the current table done so far, beside `file` of `files` tables; -1
+// once the files themselves are at work.
+inline constexpr char rows[] = "rows";
 }  // namespace archive_counter
 
 // The archive of database `name` in `dir`.
 QString BackupArchivePath(const QString& dir, const QString& name);
 
 struct BackupOutcome {
-  enum Result { Done, MissingFile, UnsettledJournal, DiskFull, WriteFailed, Cancelled } result =
-      WriteFailed;
+  enum Result {
+    Done,
+    MissingFile,
+    UnsettledJournal,
+    DiskFull,
+    WriteFailed,
+    Cancelled,
+    ServerFailed,  // a team database's server did not give a table
+  } result = WriteFailed;
   QString file;       // the file the problem is about
+  QString reason;     // with ServerFailed, the server's own words
   int processed = 0;  // files that went into the archive
   bool done() const { return result == Done; }
 };
 
 // Packs the fifteen files of database `name` in `dir` into its archive. The
 // archive is written aside, flushed to disk and only then put in place of
-// the previous one, which stays as it was on any failure.
+// the previous one, which stays as it was on any failure. A team database
+// gives the same fifteen files: its tables are copied from the server into
+// fresh table files, the other files are the templates, so that the
+// archive restores into a database of either kind.
 BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
                                   const ZipSettings& settings, LongWork& work);
 BackupOutcome BackupDatabaseFiles(const QString& dir, const QString& name,
@@ -91,14 +106,22 @@ struct RestoreOutcome {
   int processed = 0;
   bool inUse = false;      // another copy has the database open; nothing was changed
   bool cancelled = false;  // stopped before the swap; nothing was changed
-  bool done() const { return !inUse && !cancelled && problem == ArchiveProblem::None; }
+  // Over a team database: the server refused or could not be reached;
+  // nothing was changed there.
+  QString serverMessage, serverState;
+  bool done() const {
+    return !inUse && !cancelled && serverMessage.isEmpty() && problem == ArchiveProblem::None;
+  }
 };
 
 // Restores the database an archive holds into `targetDir`: the files are
 // unpacked into a scratch folder there, each table is checked, and only then
 // do the fifteen files replace the database of that name (with any journal
 // of the replaced tables). A kill during the swap is finished at the next
-// start by RecoverInterruptedRestores.
+// start by RecoverInterruptedRestores. When the database of that name is a
+// team database, the checked tables are loaded into a new schema on its
+// server, which takes the old one's place in the same server transaction:
+// the marker stays, and nothing changes unless everything does.
 RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir,
                               LongWork& work);
 RestoreOutcome RestoreArchive(const QString& archivePath, const QString& targetDir);
