@@ -170,6 +170,17 @@ class ArchiveWindow : public ProgressWindow {
  protected:
   void show() override {
     if (phaseText().isEmpty()) return;  // no file begun yet
+    // A team database's table on its way to or from the server.
+    if (const qint64 rows = counter(archive_counter::rows); rows >= 0) {
+      update(L(QStringLiteral("%1   (table %2 of %3)\n%4 rows"),
+               QStringLiteral("%1   (table %2 sur %3)\n%4 lignes"))
+                 .arg(phaseText())
+                 .arg(counter(archive_counter::file))
+                 .arg(counter(archive_counter::files))
+                 .arg(rows),
+             percent());
+      return;
+    }
     const qint64 done = counter(archive_counter::bytes);
     const qint64 total = counter(archive_counter::total);
     update(L(QStringLiteral("%1   (file %2 of %3)\n%4 MB of %5 MB"),
@@ -197,6 +208,9 @@ QString backupProblem(const BackupOutcome& o) {
     case BackupOutcome::WriteFailed:
       return L("The archive " + o.file + " could not be written.",
                "L'archive " + o.file + " n'a pas pu être écrite.");
+    case BackupOutcome::ServerFailed:
+      return L("The server did not give the table " + o.file + ":\n" + o.reason,
+               "Le serveur n'a pas donné la table " + o.file + " :\n" + o.reason);
   }
   return {};
 }
@@ -531,6 +545,13 @@ void RestoreDatabaseCommand() {
   }
   if (outcome.inUse) {
     messageBox(MsgKind::Error, DatabaseInUseText(marker), mbOK);
+    return;
+  }
+  if (!outcome.serverMessage.isEmpty()) {
+    restoreFailed(archive, L("The server of the team database refused it:\n",
+                             "Le serveur de la base d'équipe l'a refusée :\n") +
+                               outcome.serverMessage +
+                               L("\nNothing was changed.", "\nRien n'a été modifié."));
     return;
   }
   if (outcome.done()) {
