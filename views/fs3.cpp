@@ -1,15 +1,21 @@
 #include "views/fs3.h"
 
+#include <QDateTime>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QTableWidget>
 
 #include "platform/controls.h"
 #include "dbcontrols/dbcontrols.h"
 #include "platform/system.h"
 #include "platform/settings.h"
 #include "store/dm.h"
+#include "store/fs5.h"
+#include "store/server_schema.h"
 #include "store/session.h"
 #include "views/breed_text.h"
 #include "views/vocabulary.h"
@@ -20,6 +26,69 @@ namespace {
 
 constexpr int kRow = 22;
 constexpr int kLeftLabel = 8, kLeftText = 116, kRightLabel = 388, kRightText = 496;
+// The window as a file database shows it, and the room the history of a
+// team database adds below.
+constexpr int kWidth = 776, kHeight = 580, kHistoryHeight = 190;
+
+// The history list: when, who, what, and the field with its values.
+class HistoryList : public QTableWidget, public TextHolder {
+ public:
+  explicit HistoryList(QWidget* parent) : QTableWidget(0, 6, parent) {
+    setObjectName("ListView1");
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    verticalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true);
+    for (int c = 0; c < 6; ++c) setColumnWidth(c, QList<int>{128, 90, 92, 110, 160}.value(c, 160));
+  }
+  bool setFixedText(TextRole role, const QString&, const QString& text) override {
+    const QStringList titles = text.split(QLatin1Char(','));
+    if (role != TextRole::Titles || titles.size() != columnCount()) return false;
+    setHorizontalHeaderLabels(titles);
+    return true;
+  }
+};
+
+// A field's caption in the breed windows, in the user's language.
+QString fieldCaption(const FieldDef& f) {
+  return f.labelEnglish ? L(QString::fromUtf8(f.labelEnglish), QString::fromUtf8(f.labelFrench))
+                        : L(QString::fromUtf8(f.english), QString::fromUtf8(f.french));
+}
+
+QString jsonText(const QJsonValue& v) {
+  if (v.isNull() || v.isUndefined()) return {};
+  if (v.isDouble()) return QString::number(v.toDouble(), 'g', 15);
+  return v.toVariant().toString();
+}
+
+QString whenText(const QString& when) {
+  QDateTime t = QDateTime::fromString(when, Qt::ISODateWithMs);
+  if (!t.isValid()) t = QDateTime::fromString(QString(when).replace(' ', 'T'), Qt::ISODateWithMs);
+  return t.isValid() ? t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : when;
+}
+
+QString actionText(const QString& action) {
+  if (action == QLatin1String("INSERT")) return L("Created", "Création");
+  if (action == QLatin1String("DELETE")) return L("Deleted", "Suppression");
+  return L("Changed", "Modification");
+}
+
+// The lines of one recorded change: one per field whose value it changed;
+// a creation or a deletion is one line.
+std::vector<QStringList> changeLines(const HistoryEntry& e) {
+  const QJsonObject before = QJsonDocument::fromJson(e.before.toUtf8()).object();
+  const QJsonObject after = QJsonDocument::fromJson(e.after.toUtf8()).object();
+  const QStringList head{whenText(e.when), e.who, actionText(e.action)};
+  std::vector<QStringList> lines;
+  if (e.action == QLatin1String("UPDATE"))
+    for (const FieldDef& f : layout(Persons).fields) {
+      const QString name = QLatin1String(f.name);
+      const QString was = jsonText(before.value(name)), is = jsonText(after.value(name));
+      if (was != is) lines.push_back(head + QStringList{fieldCaption(f), was, is});
+    }
+  if (lines.empty()) lines.push_back(head + QStringList{QString(), QString(), QString()});
+  return lines;
+}
 
 QLabel* caption(QWidget* w, const char* name, int x, int y) {
   return makeLabel(w, name, QString(), x, y + 2, 104, 16);
@@ -79,6 +148,10 @@ const TextTable& form4Texts() {
         {"Label29", R::Caption, "Seed id", "ID mère"},
         {"Label30", R::Caption, "Pollen family", "Famille du père"},
         {"Label31", R::Caption, "Seed family", "Famille de la mère"},
+        {"Label34", R::Caption, "History", "Historique"},
+        {"ListView1", R::Titles, "When,Who,Change,Field,Before,After",
+         "Date,Qui,Opération,Champ,Avant,Après"},
+        {"ListView1", R::Name, "History of the breed", "Historique de la personne"},
     });
     // What a screen reader calls the grid, and the captions that name the
     // values beside them.
@@ -106,7 +179,7 @@ TForm4::TForm4() : QWidget(nullptr) {
   // Shown while a mouse button is held on the pedigree: it must not take the focus.
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_QuitOnClose, false);
-  setFixedSize(776, 580);
+  setFixedSize(kWidth, kHeight);
 
   struct Row {
     QLabel** label;
@@ -180,6 +253,13 @@ TForm4::TForm4() : QWidget(nullptr) {
                        {"Person_id", "Breed id", 64, false, {}}});
   DBGrid1->setGridReadOnly(true);
 
+  Label34 = caption(this, "Label34", kLeftLabel, kHeight);
+  Label34->setFont(bold);
+  ListView1 = new HistoryList(this);
+  ListView1->setGeometry(kLeftLabel, kHeight + 20, 760, kHistoryHeight - 28);
+  Label34->hide();
+  ListView1->hide();
+
   applyLanguage();
   if (DM) bindData();
 }
@@ -214,6 +294,40 @@ void TForm4::FormShow() {
   Label33->setText(BreedReferenceTextOf(mother));
   RichEdit1->setText(QString::number(FatherFamilyId));
   RichEdit2->setText(QString::number(MotherFamilyId));
+  ShowHistory(q->fieldByName("Person_id").asInteger());
+}
+
+void TForm4::ShowHistory(int personId) {
+  const std::optional<ServerPlace> place =
+      ReadServerMarker(FolderOf(DatabaseFilePath) + DatabaseName + QStringLiteral(".vdl"));
+  Label34->setVisible(bool(place));
+  ListView1->setVisible(bool(place));
+  setFixedSize(kWidth, place ? kHeight + kHistoryHeight : kHeight);
+  ListView1->setRowCount(0);
+  if (!place) return;
+  std::vector<HistoryEntry> entries;
+  // A connection of its own: a refused read of the history must not end
+  // the transaction the open lists read through.
+  static std::unique_ptr<ServerConnection> connection;
+  try {
+    if (!connection || connection->place() != *place)
+      connection = std::make_unique<ServerConnection>(*place);
+    entries = ServerHistory(*connection, place->schema, QLatin1String(vdl::layout(Persons).name),
+                            QStringLiteral("Person_id"), personId);
+  } catch (const ServerError& e) {
+    connection.reset();
+    // The window shows while a button is held: the reason goes in the list.
+    ListView1->setRowCount(1);
+    ListView1->setItem(0, 3, new QTableWidgetItem(QString::fromUtf8(e.what())));
+    return;
+  }
+  // The latest first: the window shows only while a button is held.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    for (const QStringList& line : changeLines(*it)) {
+      const int row = ListView1->rowCount();
+      ListView1->insertRow(row);
+      for (int c = 0; c < line.size(); ++c) ListView1->setItem(row, c, new QTableWidgetItem(line[c]));
+    }
 }
 
 }  // namespace vdl

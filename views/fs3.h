@@ -6,6 +6,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 
 namespace vdl {
 
@@ -35,12 +36,19 @@ class TForm4 : public QWidget {
       *Label10, *Label11, *Label12, *Label13, *Label14, *Label15, *Label16, *Label17, *Label18,
       *Label19, *Label20, *Label21, *Label22, *Label23, *Label24, *Label25, *Label26, *Label27,
       *Label28, *Label29, *Label30, *Label31;
+  // A team database's server keeps every change of a breed: shown below
+  // the multimedia, one line per changed field, the latest first. Hidden
+  // for a file database, which keeps no history.
+  QLabel* Label34;
+  QTableWidget* ListView1;
 
   void applyLanguage();
   // Binds the controls to the data module once it exists.
   void bindData();
 
   void FormShow();
+  // Reads the selected breed's history from the server, or hides it.
+  void ShowHistory(int personId);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -1,12 +1,14 @@
-// Backup and restore of team databases against the test cluster: archives
-// are read back by unzip and Python's zipfile, rows are compared with the
-// server's own.
+// Backup and restore of team databases, and the history in the breed
+// details window, against the test cluster: archives are read back by
+// unzip and Python's zipfile, rows are compared with the server's own.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QLabel>
 #include <functional>
 #include <QProcess>
+#include <QTableWidget>
 
 #include "shell/database_commands.h"
 #include "store/backup.h"
@@ -364,6 +366,85 @@ TEST_F(TeamBackup, ARestoreThatFailsLeavesTheTeamDatabaseAsItWas) {
     QFile::remove(DatabaseDirectory + "Apples.vdl");
   }
   EXPECT_EQ(snapshot(), before);
+}
+
+// ------------------------------------------------------------ history
+
+class BreedHistory : public TeamBackup {
+ protected:
+  void open(const QString& marker) {
+    ScriptedDialogs d;
+    d.pick(marker);
+    OpenDatabase();
+    ASSERT_TRUE(DatabaseIsOpen);
+  }
+  // The lines the details window shows for breed `id`.
+  Rows shownFor(int id) {
+    EXPECT_TRUE(DM->Query4->locate("Person_id", id, true));
+    Form4->show();
+    Rows out;
+    for (int r = 0; r < Form4->ListView1->rowCount(); ++r) {
+      QStringList line;
+      for (int c = 0; c < Form4->ListView1->columnCount(); ++c)
+        line << (Form4->ListView1->item(r, c) ? Form4->ListView1->item(r, c)->text() : QString());
+      out.push_back(line.mid(1));  // the time aside
+    }
+    return out;
+  }
+};
+
+TEST_F(BreedHistory, TheDetailsWindowShowsWhoChangedWhatOnTheServer) {
+  const QString s = serverName(apples);
+  admin->exec("GRANT USAGE ON SCHEMA " + s + " TO " + kClusterEditor);
+  admin->exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + s + " TO " +
+              kClusterEditor);
+  ServerConnection editor(TestClusterPlace(kClusterEditor));
+  editor.exec("UPDATE " + s + ".\"PERSONS\" SET \"Given\" = 'Reine', \"Birth_date\" = NULL "
+              "WHERE \"Person_id\" = 3000");
+  editor.exec("UPDATE " + s + ".\"PERSONS\" SET \"Famc\" = 12 WHERE \"Person_id\" = 3000");
+  open(data + "Apples.vdl");
+
+  const QString admin = kClusterAdmin, ed = kClusterEditor;
+  const struct {
+    char language;
+    Rows lines;
+  } cases[] = {
+      {'E',
+       {{ed, "Changed", "Family", "0.5", "12"},
+        {ed, "Changed", "Variety", "  spaced  ", "Reine"},
+        {admin, "Created", "", "", ""}}},
+      {'F',
+       {{ed, "Modification", "Famille", "0.5", "12"},
+        {ed, "Modification", "Prénom", "  spaced  ", "Reine"},
+        {admin, "Création", "", "", ""}}},
+  };
+  for (const auto& c : cases) {
+    Language = c.language;
+    Form4->applyLanguage();
+    EXPECT_EQ(shownFor(3000), c.lines);
+    EXPECT_TRUE(Form4->ListView1->isVisible());
+    EXPECT_TRUE(Form4->findChild<QLabel*>("Label34")->isVisible());
+    EXPECT_EQ(Form4->findChild<QLabel*>("Label34")->text(), c.language == 'E' ? "History" : "Historique");
+    Form4->hide();
+  }
+  // A breed nobody changed since it was written.
+  Language = 'E';
+  EXPECT_EQ(shownFor(2600), (Rows{{admin, "Created", "", "", ""}}));
+  Form4->hide();
+}
+
+TEST_F(BreedHistory, AFileDatabaseShowsNoHistory) {
+  // The team database's archive restored as a file database, opened.
+  backup();
+  const QString files = folder("files");
+  ASSERT_TRUE(RestoreArchive(archive(), files).done());
+  DatabaseDirectory = files;
+  open(files + "Apples.vdl");
+  EXPECT_TRUE(shownFor(3000).empty());
+  EXPECT_FALSE(Form4->ListView1->isVisible());
+  EXPECT_FALSE(Form4->findChild<QLabel*>("Label34")->isVisible());
+  EXPECT_EQ(Form4->height(), 580);
+  Form4->hide();
 }
 
 }  // namespace
