@@ -349,6 +349,21 @@ TEST_F(TeamBackup, ARestoreThatFailsLeavesTheTeamDatabaseAsItWas) {
               QStringList{"Apples.vdl"});
   }
 
+  // Another user reading the database in a transaction of theirs: the
+  // restore does not wait for them without end, and changes nothing.
+  {
+    ServerConnection colleague(TestClusterPlace(kClusterAdmin));
+    colleague.begin();
+    colleague.exec("SELECT count(*) FROM " + serverName(target) + ".\"PERSONS\"");
+    const RestoreOutcome outcome = RestoreArchive(archive(), team);
+    EXPECT_FALSE(outcome.done());
+    EXPECT_EQ(outcome.serverState, "55P03");
+    EXPECT_TRUE(outcome.serverMessage.startsWith("Another user of the server"))
+        << outcome.serverMessage.toStdString();
+    colleague.rollback();
+    EXPECT_EQ(snapshot(), before);
+  }
+
   // The command says the server refused, and that nothing changed.
   for (const char language : {'E', 'F'}) {
     Language = language;
