@@ -38,6 +38,8 @@ class HistoryList : public QTableWidget, public TextHolder {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     verticalHeader()->hide();
+    // Text lines, so that a window held open by the mouse shows many.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setStretchLastSection(true);
     for (int c = 0; c < 6; ++c) setColumnWidth(c, QList<int>{128, 90, 92, 110, 160}.value(c, 160));
   }
