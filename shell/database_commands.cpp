@@ -18,6 +18,7 @@
 #include "store/filesets.h"
 #include "store/fs5.h"
 #include "store/notifier.h"
+#include "store/server_databases.h"
 #include "store/session.h"
 #include "views/grid_ordering.h"
 #include "views/pedigree_page.h"
@@ -52,6 +53,8 @@ void resetToClosed() {
   emit notifier().databaseClosing();
   DM->closeTables();
   DatabaseIsOpen = false;
+  DatabaseServerText.clear();
+  DatabaseReadOnly = false;
   Form1->applyNoDatabaseCommandRows();
   Form1->pedigreePage->Image3->hide();
   Form1->setWindowTitle("Verdanthelion  V 0.2");
@@ -106,6 +109,79 @@ bool isMarker(const QString& picked, const QString& englishNothing, const QStrin
   return false;
 }
 
+// The team database that `marker` names, if it names one. A marker that
+// starts like one but cannot be read is told about, as nullopt with `ok`
+// false.
+std::optional<ServerPlace> teamDatabase(const QString& marker, bool* ok) {
+  *ok = true;
+  if (const QString why = BrokenServerMarker(marker); !why.isEmpty()) {
+    *ok = false;
+    messageBox(MsgKind::Error,
+               L("The file :\n" + marker + "\nnames a server, but it cannot be read:\n" + why,
+                 "Le fichier :\n" + marker + "\nnomme un serveur, mais il ne peut pas être lu :\n" +
+                     why),
+               mbOK);
+    return std::nullopt;
+  }
+  return ReadServerMarker(marker);
+}
+
+// Before a team database opens: the server is asked what it lets this
+// user do. False, once told why, when it cannot be asked or lets the user
+// not even read.
+bool askServerBeforeOpening(const QString& marker) {
+  bool ok = true;
+  const std::optional<ServerPlace> place = teamDatabase(marker, &ok);
+  if (!place) return ok;
+  ServerRefusal refusal;
+  const std::optional<ServerRights> rights = RightsOnServer(*place, &refusal);
+  const QString head = L("The team database :\n" + marker + "\ncannot be opened:\n",
+                         "La base d'équipe :\n" + marker + "\nne peut pas être ouverte :\n");
+  if (!rights) {
+    messageBox(MsgKind::Error,
+               ServerRefusalText(head, refusal, L("It stays closed.", "Elle reste fermée.")), mbOK);
+    return false;
+  }
+  if (!rights->read) {
+    messageBox(MsgKind::Error,
+               head + L("the server does not give this user the right to read it.",
+                        "le serveur ne donne pas à cet utilisateur le droit de la lire."),
+               mbOK);
+    return false;
+  }
+  DatabaseServerText = ServerLocationText(*place);
+  DatabaseReadOnly = !rights->write;
+  return true;
+}
+
+// Before Rename, Destroy or Restore writes over a team database: false,
+// once told why, when the server cannot be asked or lets this user only
+// read it. The server stays the judge of the command itself.
+bool serverLetsWrite(const QString& marker, const QString& englishNothing,
+                     const QString& frenchNothing) {
+  bool ok = true;
+  const std::optional<ServerPlace> place = teamDatabase(marker, &ok);
+  if (!place) return ok;
+  ServerRefusal refusal;
+  const std::optional<ServerRights> rights = RightsOnServer(*place, &refusal);
+  if (rights && rights->write) return true;
+  const QString head = L("The team database :\n" + marker + "\n", "La base d'équipe :\n" + marker + "\n");
+  messageBox(MsgKind::Error,
+             rights ? head + ReadOnlyRightsText() + "\n" + L(englishNothing, frenchNothing)
+                    : ServerRefusalText(head, refusal, L(englishNothing, frenchNothing)),
+             mbOK);
+  return false;
+}
+
+// The main window's caption: the database, and where it lives when it is
+// on a server.
+QString databaseCaption() {
+  QString caption = DatabaseTitle;
+  if (!DatabaseServerText.isEmpty()) caption += QStringLiteral(" — ") + DatabaseServerText;
+  if (DatabaseReadOnly) caption += L(" — read only", " — lecture seule");
+  return caption;
+}
+
 // Open step 5 onwards; throws what the table engine raises.
 void openPickedDatabase() {
   Form1->copyWatch->start();
@@ -128,7 +204,7 @@ void openPickedDatabase() {
 
   DatabaseTitle = DatabaseName;
   DatabaseTitle.replace('_', ' ');
-  Form1->setWindowTitle(DatabaseTitle);
+  Form1->setWindowTitle(databaseCaption());
 
   // The pedigree shows the first breed, if there is one.
   emit notifier().databaseOpened();
@@ -157,6 +233,7 @@ void openPickedDatabase() {
   Form1->setTabButtonsEnabled(true);
   Form1->setDatabaseTabsVisible(true);
   Form1->setStatus(DatabaseLoadedText(DM->Table1->recordCount()), QColor(0, 128, 0));
+  if (DatabaseReadOnly) messageBox(MsgKind::Information, ReadOnlyRightsText(), mbOK);
 }
 
 QString megabytes(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 1); }
@@ -307,8 +384,9 @@ void restoreFailed(const QString& archive, const QString& why) {
 }  // namespace
 
 QString DatabaseLoadedText(int breeds) {
-  return L(QStringLiteral("DATABASE LOADED   (%1 breeds)").arg(breeds),
-           QStringLiteral("BASE CHARGÉE    (%1 personnes)").arg(breeds));
+  const QString loaded = L(QStringLiteral("DATABASE LOADED   (%1 breeds)").arg(breeds),
+                           QStringLiteral("BASE CHARGÉE    (%1 personnes)").arg(breeds));
+  return DatabaseServerText.isEmpty() ? loaded : loaded + QStringLiteral(" — ") + DatabaseServerText;
 }
 
 void CloseDatabase() {
@@ -349,6 +427,15 @@ void OpenDatabase() {
                      "copie du programme.\nAttendez la fin de cette opération, puis ouvrez-la de "
                      "nouveau."),
                mbOK);
+    return;
+  }
+
+  if (!askServerBeforeOpening(marker)) {
+    openDatabaseLock().reset();
+    DatabaseFilePath.clear();
+    DatabaseServerText.clear();
+    DatabaseReadOnly = false;
+    Form1->setStatus(QString(), Qt::red);
     return;
   }
 
@@ -413,6 +500,7 @@ void RenameDatabaseCommand() {
                     "Chargement base de données à renommer", &picked))
     return;
   if (!isMarker(picked, "Nothing was renamed.", "Rien n'a été renommé.")) return;
+  if (!serverLetsWrite(picked, "Nothing was renamed.", "Rien n'a été renommé.")) return;
   Form6->showForRename(picked);
 }
 
@@ -424,6 +512,7 @@ void DestroyDatabaseCommand() {
   if (!isMarker(picked, "Nothing was destroyed.", "Rien n'a été détruit.")) return;
   resetForPickedDatabase(picked, QString());
   SetDatabaseNames(DatabaseNameOfMarker(picked));
+  if (!serverLetsWrite(picked, "Nothing was destroyed.", "Rien n'a été détruit.")) return;
   for (int i = 0; i < 3; ++i) {
     beep();
     sleepMs(200);
@@ -443,6 +532,14 @@ void DestroyDatabaseCommand() {
   DatabaseFilePath.clear();
   if (outcome.inUse) {
     messageBox(MsgKind::Error, DatabaseInUseText(picked), mbOK);
+    return;
+  }
+  if (outcome.refusal.any()) {
+    messageBox(MsgKind::Error,
+               ServerRefusalText(L("The team database :\n" + picked + "\ncould not be destroyed:\n",
+                                   "La base d'équipe :\n" + picked + "\nn'a pas pu être détruite :\n"),
+                                 outcome.refusal, L("Nothing was removed.", "Rien n'a été supprimé.")),
+               mbOK);
     return;
   }
   if (!outcome.done()) {
@@ -519,6 +616,9 @@ void RestoreDatabaseCommand() {
     return;
   }
   const QString marker = dir + contents.databaseName + ".vdl";
+  if (QFileInfo::exists(marker) &&
+      !serverLetsWrite(marker, "Nothing was restored.", "Rien n'a été restauré."))
+    return;
   if (QFileInfo::exists(marker) &&
       messageBox(MsgKind::Warning,
                  L("WARNING !!! The database :\n" + marker +

@@ -223,6 +223,7 @@ void TForm1::applyNoDatabaseCommandRows() {
   pedigreePage->BitBtn37->setEnabled(false);
   pedigreePage->BitBtn39->setEnabled(false);
   seekPage->BitBtn5->setEnabled(false);
+  applyWriteRights();
 }
 
 void TForm1::applyDatabaseOpenCommandRows() {
@@ -235,6 +236,16 @@ void TForm1::applyDatabaseOpenCommandRows() {
   pedigreePage->BitBtn37->setEnabled(true);
   pedigreePage->BitBtn39->setEnabled(true);
   seekPage->BitBtn5->setEnabled(true);
+  applyWriteRights();
+}
+
+void TForm1::applyWriteRights() {
+  // The pages' Create, Modify and Delete buttons ask DatabaseReadOnly
+  // themselves, each time they are enabled.
+  const bool writable = !DatabaseReadOnly;
+  ToolButton9->setEnabled(writable);
+  familiesPage->BitBtn35->setEnabled(writable);
+  familiesPage->DBMemo3->setReadOnly(!writable);
 }
 
 void TForm1::setTabButtonsEnabled(bool on) {

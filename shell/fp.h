@@ -56,6 +56,9 @@ class TForm1 : public QMainWindow {
   // Command rows of the two window states.
   void applyNoDatabaseCommandRows();
   void applyDatabaseOpenCommandRows();
+  // Turns off what writes when the server lets this user only read the
+  // open database (DatabaseReadOnly), and on again.
+  void applyWriteRights();
   // Enables or disables the Modify, Create and Delete buttons of all tabs.
   void setTabButtonsEnabled(bool on);
   // Shows or hides the tabs that need an open database.

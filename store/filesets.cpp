@@ -22,6 +22,7 @@
 #include "platform/settings.h"
 #include "store/engine.h"
 #include "store/schema.h"
+#include "store/server_databases.h"
 
 namespace vdl {
 
@@ -174,12 +175,36 @@ CreateOutcome CreateDatabaseFiles(const QString& name) {
   return out;
 }
 
+namespace {
+// A team database is its marker here and its schema on the server.
+RenameOutcome renameTeamDatabase(const QString& markerPath, const ServerPlace& place,
+                                 const QString& newName, const QString& newMarker) {
+  RenameOutcome out;
+  out.oldNames << markerPath;
+  out.newNames << newMarker;
+  const DatabaseLock alone(markerPath, DatabaseLock::Alone);
+  if (alone.busy()) {
+    out.inUse = true;
+    return out;
+  }
+  const QFileInfo to(newMarker);
+  const bool free =
+      !newMarker.isEmpty() && QFileInfo(markerPath).isFile() && !to.exists() && !to.isSymLink();
+  if (!free || (!RenameServerDatabase(markerPath, place, newName, newMarker, &out.refusal) &&
+                !out.refusal.any()))
+    out.failed.push_back(0);
+  return out;
+}
+}  // namespace
+
 RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newName,
                                   const QString& targetDir) {
   RenameOutcome out;
   const QString oldBase = markerPath.left(std::max<qsizetype>(0, markerPath.size() - 4));
   const bool named = !newName.isEmpty() && checkDatabaseName(newName) == NameProblem::None;
   const QString newBase = withSeparator(targetDir) + newName;
+  if (const std::optional<ServerPlace> place = ReadServerMarker(markerPath))
+    return renameTeamDatabase(markerPath, *place, newName, named ? newBase + ".vdl" : QString());
   out.oldNames << markerPath;
   out.newNames << (named ? newBase + ".vdl" : QString());
   for (const QString& s : renameSuffixes()) {
@@ -249,6 +274,11 @@ DestroyOutcome DestroyDatabaseFiles(const QString& markerPath) {
   const DatabaseLock alone(markerPath, DatabaseLock::Alone);
   if (alone.busy()) {
     out.inUse = true;
+    return out;
+  }
+  if (const std::optional<ServerPlace> place = ReadServerMarker(markerPath)) {
+    if (!DestroyServerDatabase(markerPath, *place, &out.refusal) && !out.refusal.any())
+      out.left << markerPath;
     return out;
   }
   const QString folder = withSeparator(marker.absolutePath());

@@ -56,27 +56,39 @@ CreateOutcome CreateDatabaseFiles(const QString& name);
 // The outcome of a write in `dir` that failed before any file was made.
 CreateOutcome CannotWriteIn(const QString& dir);
 
+// What a server answered when it refused a team database's rename or
+// destroy: its own message and SQLSTATE.
+struct ServerRefusal {
+  QString message;
+  QString sqlState;
+  bool any() const { return !message.isEmpty(); }
+};
+
 // Rename: the marker `markerPath` and its fourteen files become `newName`'s
 // in `targetDir`. All or nothing: every source and target is checked and
 // every journal settled before anything moves; a failed move puts back what
-// was moved.
+// was moved. A team database's marker names only itself, and its schema is
+// renamed on the server with it.
 struct RenameOutcome {
   QStringList oldNames, newNames;  // marker first, then the rename order
   std::vector<int> failed;         // indexes into the lists
   bool inUse = false;              // another copy has the database open; nothing moved
-  bool done() const { return !inUse && failed.empty(); }
+  ServerRefusal refusal;           // the server refused; nothing changed
+  bool done() const { return !inUse && failed.empty() && !refusal.any(); }
 };
 RenameOutcome RenameDatabaseFiles(const QString& markerPath, const QString& newName,
                                   const QString& targetDir);
 
 // Destroy: removes the marker, the fourteen files beside it and their
 // journals. Refused unless `markerPath` names a marker file (".vdl"). All
-// or nothing: the files are first moved into a scratch folder together.
+// or nothing: the files are first moved into a scratch folder together. A
+// team database's schema is dropped on the server, then its marker goes.
 struct DestroyOutcome {
   bool notAMarker = false;
   bool inUse = false;  // another copy has the database open; nothing was removed
   QStringList left;    // files that could not be removed; nothing was
-  bool done() const { return !notAMarker && !inUse && left.isEmpty(); }
+  ServerRefusal refusal;  // the server refused; nothing was removed
+  bool done() const { return !notAMarker && !inUse && left.isEmpty() && !refusal.any(); }
 };
 DestroyOutcome DestroyDatabaseFiles(const QString& markerPath);
 // The scratch folder of a destroy, and the file in it that says all the

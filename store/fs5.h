@@ -6,6 +6,7 @@
 
 #include "store/filesets.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +40,15 @@ class TForm6 : public QDialog {
   QPushButton* BitBtn1;  // Create
   QPushButton* BitBtn3;  // Rename
   QPushButton* BitBtn2;  // Cancel
+  // A team database: its schema on a PostgreSQL server, named by the marker.
+  QCheckBox* CheckBox1;  // on a server
+  QLabel *Label2, *Label3, *Label4, *Label5, *Label6;
+  QLineEdit* Edit2;  // host
+  QLineEdit* Edit3;  // port
+  QLineEdit* Edit4;  // database on the server
+  QLineEdit* Edit5;  // user
+  QLineEdit* Edit6;  // service, instead of the four above
+  QLabel* Label7;    // where the password comes from
 
   void applyLanguage();
   // Prepares and shows the dialog for a creation, or for renaming the
@@ -49,11 +59,14 @@ class TForm6 : public QDialog {
   void BitBtn1Click();
   void BitBtn3Click();
   void BitBtn2Click();
+  void CheckBox1Click();
 
  protected:
   void showEvent(QShowEvent* e) override;
 
  private:
+  void arrange();
+  void createOnServer(const QString& name);
   QString renamedMarker_;
 };
 

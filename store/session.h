@@ -14,6 +14,11 @@ inline QString DatabaseTitle;
 inline QString PersonsTableName, FamiliesTableName, EventsTableName, MultimediaTableName,
     SourcesTableName, RepositoriesTableName;
 inline int MaxPersonId = 0, MaxFamilyId = 0, MaxSourceId = 0;
+// A team database: where it lives ("server host/dbname"), empty for a file
+// database; and whether the server lets this user only read it, which
+// turns every command that writes off.
+inline QString DatabaseServerText;
+inline bool DatabaseReadOnly = false;
 
 // The database name and the six table names made from it.
 inline void SetDatabaseNames(const QString& name) {

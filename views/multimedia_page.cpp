@@ -268,7 +268,8 @@ void MultimediaPage::bindData() {
 }
 
 void MultimediaPage::setEditButtonsEnabled(bool on) {
-  for (QPushButton* b : {BitBtn13, BitBtn14, BitBtn15}) b->setEnabled(on);
+  // A user the server lets only read has them off whatever asks.
+  for (QPushButton* b : {BitBtn13, BitBtn14, BitBtn15}) b->setEnabled(on && !DatabaseReadOnly);
 }
 
 void MultimediaPage::applyLanguage() { applyTexts(this, multimediaTexts()); }

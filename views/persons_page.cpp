@@ -137,7 +137,8 @@ void PersonsPage::bindData() {
 }
 
 void PersonsPage::setEditButtonsEnabled(bool on) {
-  for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) b->setEnabled(on);
+  // A user the server lets only read has them off whatever asks.
+  for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn4}) b->setEnabled(on && !DatabaseReadOnly);
 }
 
 void PersonsPage::applyLanguage() { applyTexts(this, personsTexts()); }

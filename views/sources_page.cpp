@@ -177,7 +177,9 @@ void SourcesPage::bindData() {
 void SourcesPage::applyLanguage() { applyTexts(this, sourcesTexts()); }
 
 void SourcesPage::setEditButtonsEnabled(bool on) {
-  for (QPushButton* b : {BitBtn16, BitBtn17, BitBtn18}) b->setEnabled(on && !editing_);
+  // A user the server lets only read has them off whatever asks.
+  for (QPushButton* b : {BitBtn16, BitBtn17, BitBtn18})
+    b->setEnabled(on && !editing_ && !DatabaseReadOnly);
 }
 
 void SourcesPage::setEditing(bool on) {
