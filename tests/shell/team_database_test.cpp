@@ -295,16 +295,19 @@ TEST_F(TeamDatabases, AReadOnlyUserHasEveryWriteCommandOff) {
     EXPECT_TRUE(Form1->ToolButton9->isEnabled()) << "closed, nothing is read-only";
   }
 
-  // Destroying through the reader's marker is refused before the warning.
-  {
+  // Renaming or destroying through the reader's marker is refused before
+  // any question, with nothing changed on either side.
+  for (const char* tool : {"ToolButton12", "ToolButton9"}) {
+    SCOPED_TRACE(tool);
     ScriptedDialogs d;
     d.pick(data + "Shared_vdl_reader.vdl").answer(mbOK);
-    click("ToolButton9");
+    click(tool);
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_TRUE(d.lastMessage().text.contains(ReadOnlyRightsText())) << d.lastMessage().text.toStdString();
+    EXPECT_FALSE(Form6->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(data + "Shared_vdl_reader.vdl"));
+    EXPECT_TRUE(schemaThere(schema));
   }
-  EXPECT_TRUE(QFileInfo::exists(data + "Shared_vdl_reader.vdl"));
-  EXPECT_TRUE(schemaThere(schema));
 }
 
 }  // namespace
