@@ -107,6 +107,11 @@ Plan parsePlan(const char* text) {
   return p;
 }
 
+// A table of a schema as the server's statements name it.
+QString qualifiedName(const QString& schema, TableId table) {
+  return serverName(schema) + '.' + serverName(QLatin1String(layout(table).name));
+}
+
 struct Table : sqlite3_vtab {
   ServerTables::Link* link = nullptr;
   ServerTables::Target* target = nullptr;
@@ -167,7 +172,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
   t->target = target;
   t->schema = target->schema;
   t->layout = &layout;
-  t->qualified = serverName(target->schema) + '.' + serverName(QLatin1String(layout.name));
+  t->qualified = qualifiedName(target->schema, target->table);
   try {
     // Tables are attached and detached as statements come and go: the
     // right is asked once.
@@ -837,8 +842,7 @@ void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int
   Target* persons = target(tableArgument(place, Persons));
   Target* families = target(tableArgument(place, Families));
   ServerConnection& conn = *persons->link->conn;
-  const QString p = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Persons).name));
-  const QString f = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Families).name));
+  const QString p = qualifiedName(place.schema, Persons), f = qualifiedName(place.schema, Families);
   // Up through each breed's family to its two parents, as far as asked;
   // a pedigree that loops stops at the depth like any other.
   const QString sql = QStringLiteral(
@@ -953,8 +957,7 @@ void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int
 std::vector<std::array<int, 3>> ServerTables::ancestorParents(const ServerPlace& place,
                                                              int personId) {
   ServerConnection& conn = connection(place);
-  const QString p = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Persons).name));
-  const QString f = serverName(place.schema) + '.' + serverName(QLatin1String(layout(Families).name));
+  const QString p = qualifiedName(place.schema, Persons), f = qualifiedName(place.schema, Families);
   // Ids alone in the recursion, so that a pedigree that loops ends.
   const QString sql = QStringLiteral(
       "WITH RECURSIVE parents(id, pollen, seed) AS ("
