@@ -216,6 +216,37 @@ TEST_F(TeamDatabases, ARefusedCreateLeavesNoMarkerAndTellsTheServersWords) {
   EXPECT_TRUE(schemaThere(name)) << "the schema that was there is left alone";
 }
 
+// A marker that names a server it cannot reach, or that cannot be read,
+// opens nothing and says why.
+TEST_F(TeamDatabases, AMarkerThatLeadsNowhereOpensNothingAndSaysWhy) {
+  ServerPlace gone = server;
+  gone.host = tmp.path() + "/no-server-here";
+  gone.schema = "Gone";
+  const struct {
+    const char* file;
+    QByteArray text;
+    const char* told;
+  } cases[] = {
+      {"Gone.vdl", ServerMarkerText(gone), "the server could not be reached."},
+      {"Secret.vdl", QByteArray(kServerMarkerHeader) + "\nhost=x\npassword=hunter2\n",
+       "names a server, but it cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeAll(data + c.file, c.text);
+    ScriptedDialogs d;
+    d.pick(data + c.file).answer(mbOK);
+    click("ToolButton2");
+    ASSERT_EQ(d.messages().size(), 1u);
+    EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
+    EXPECT_TRUE(d.lastMessage().text.contains(c.told)) << d.lastMessage().text.toStdString();
+    EXPECT_FALSE(d.lastMessage().text.contains("hunter2")) << "a password is never shown";
+    EXPECT_FALSE(DatabaseIsOpen);
+    EXPECT_EQ(Form1->windowTitle(), "Verdanthelion  V 0.2");
+    EXPECT_EQ(Form1->Label15->text(), "");
+  }
+}
+
 // When the marker's side fails, the server's side is put back, and the
 // other way round.
 TEST_F(TeamDatabases, WhenOneSideFailsTheOtherIsPutBack) {
