@@ -174,7 +174,9 @@ ServerConnection::ServerConnection(const ServerPlace& place) : place_(place) {
   }
   PQsetNoticeProcessor(conn_, quietNotices, nullptr);
   // Values compare and sort as SQLite's do: bytes, dots for decimals.
-  exec(QStringLiteral("SET datestyle = ISO; SET extra_float_digits = 3"));
+  // A writer that waits on another's lock is told so within seconds
+  // rather than left hanging.
+  exec(QStringLiteral("SET datestyle = ISO; SET extra_float_digits = 3; SET lock_timeout = '10s'"));
   exec(QStringLiteral("LISTEN %1").arg(QLatin1String(kServerChannel)));
 }
 

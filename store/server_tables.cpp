@@ -25,12 +25,23 @@ struct ServerTables::Link {
   bool committedInSync = false;
   bool failed = false;       // a statement failed inside the transaction
   qint64 nextCursor = 1;
+  QStringList writing;       // schemas whose writers' lock the transaction holds
 
   void ensureTransaction() {
     if (txOpen) return;
     conn->exec(QStringLiteral("BEGIN"));
     txOpen = true;
     failed = false;
+    writing.clear();
+  }
+  // One writer at a time in a database: a new number is the largest plus
+  // one, read by the write that stores it, so two writers must not read the
+  // same largest. Held until the transaction ends; one lock a schema, so
+  // that writers of several tables cannot deadlock.
+  void lockForWriting(const QString& schema) {
+    if (writing.contains(schema)) return;
+    conn->exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {schema});
+    writing << schema;
   }
   // Ends a transaction nobody needs any more.
   void settle() {
@@ -659,14 +670,21 @@ int xBegin(sqlite3_vtab* vt) {
   auto* t = static_cast<Table*>(vt);
   // Rows read ahead say nothing of what this write changes.
   t->target->kept.reset();
+  ServerTables::Link* link = t->link;
   try {
-    t->link->ensureTransaction();
+    link->ensureTransaction();
+    link->lockForWriting(t->schema);
   } catch (const ServerError& e) {
+    // Nobody goes on with a transaction whose write could not begin.
+    if (link->txOpen && link->engineDepth == 0 && link->tablesWriting == 0 && link->cursors == 0)
+      link->rollbackQuietly();
+    else
+      link->failed = true;
     setError(vt, QString::fromUtf8(e.what()));
     return SQLITE_ERROR;
   }
   t->inWrite = true;
-  ++t->link->tablesWriting;
+  ++link->tablesWriting;
   return SQLITE_OK;
 }
 

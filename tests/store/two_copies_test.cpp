@@ -14,7 +14,9 @@
 #include <memory>
 
 #include "store/dataset.h"
+#include "store/server_schema.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/server_fixture.h"
 
 namespace vdl::test {
 namespace {
@@ -47,7 +49,7 @@ class TwoCopies : public ::testing::Test {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p->setProcessEnvironment(env);
-    p->start(QStringLiteral(VDL_BREED_WRITER), {folder, "Orchard", tag, QString::number(breeds)});
+    p->start(QStringLiteral(VDL_BREED_WRITER), {folder, name, tag, QString::number(breeds)});
     EXPECT_TRUE(p->waitForStarted(10000));
     return p;
   }
@@ -135,6 +137,7 @@ class TwoCopies : public ::testing::Test {
 
   QTemporaryDir dir;
   QString folder;
+  QString name = QStringLiteral("Orchard");  // the database the copies open
 };
 
 constexpr int kBreeds = 60;
@@ -208,6 +211,115 @@ TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
   EXPECT_EQ(fromAgain.size(), 3u);
   breeds.insert(breeds.end(), fromAgain.begin(), fromAgain.end());
   expectSound(breeds);
+}
+
+// The same two copies on a team database: the server arbitrates.
+class TeamCopies : public TwoCopies {
+ protected:
+  void SetUp() override {
+    TwoCopies::SetUp();
+    place = TestClusterPlace();
+    place.schema = UniqueSchemaName("copies");
+    server = std::make_unique<ServerConnection>(place);
+    CreateServerSchema(*server, place.schema);
+    writeAll(folder + "Team.vdl", ServerMarkerText(place));
+    Engine& eng = Engine::instance();
+    for (const char* s : {"_P", "_F"}) {
+      const auto r = eng.resolve(QStringLiteral("INSERT INTO Team%1 SELECT * FROM Orchard%1").arg(s), folder);
+      Engine::Hold hold(eng, r);
+      eng.transaction([&] {
+        Statement st(eng.db(), r.sql);
+        st.step();
+      });
+    }
+    name = QStringLiteral("Team");
+  }
+  void TearDown() override {
+    try {
+      DestroyServerSchema(*server, place.schema);
+    } catch (const std::exception&) {
+    }
+  }
+
+  QStringList serverRows(const QString& sql) {
+    const QString persons = serverName(place.schema) + ".\"PERSONS\"";
+    const QString families = serverName(place.schema) + ".\"FAMILIES\"";
+    ServerResult r = server->exec(QString(sql).replace("PERSONS", persons).replace("FAMILIES", families));
+    QStringList out;
+    for (int i = 0; i < r.rows(); ++i) {
+      QStringList cells;
+      for (int c = 0; c < r.columns(); ++c) cells << r.text(i, c);
+      out << cells.join('|');
+    }
+    return out;
+  }
+
+  // As for files: numbers unique, each breed's family there and made of the
+  // parents its copy chose.
+  void expectSoundOnServer(const std::vector<Reported>& breeds) {
+    EXPECT_EQ(serverRows("select \"Person_id\" from PERSONS group by 1 having count(*) > 1"), QStringList());
+    EXPECT_EQ(serverRows("select \"Family_id\" from FAMILIES group by 1 having count(*) > 1"), QStringList());
+    EXPECT_EQ(serverRows("select \"Person_id\" from PERSONS p where coalesce(\"Famc\", 0) <> 0 and not "
+                         "exists (select 1 from FAMILIES f where f.\"Family_id\" = p.\"Famc\")"),
+              QStringList());
+    QMap<int, QString> stored;
+    for (const QString& r : serverRows(
+             "select p.\"Person_id\"::int, p.\"Given\", p.\"Famc\"::int, p.\"Father_id\"::int, "
+             "p.\"Mother_id\"::int, string_agg(f.\"Husband_id\"::int || '/' || f.\"Wife_id\"::int, ',') "
+             "from PERSONS p left join FAMILIES f on f.\"Family_id\" = p.\"Famc\" group by p.row_key"))
+      stored.insert(r.section('|', 0, 0).toInt(), r.section('|', 1));
+    for (const Reported& b : breeds)
+      EXPECT_EQ(stored.value(b.id), QStringLiteral("%1|%2|%3|%4|%3/%4")
+                                        .arg(b.variety)
+                                        .arg(b.family)
+                                        .arg(b.pollen)
+                                        .arg(b.seed))
+          << b.id;
+  }
+
+  ServerPlace place;
+  std::unique_ptr<ServerConnection> server;
+};
+
+TEST_F(TeamCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) {
+  auto a = start("A", kBreeds), b = start("B", kBreeds);
+  go({a.get(), b.get()});
+  ASSERT_TRUE(a->waitForFinished(120000));
+  ASSERT_TRUE(b->waitForFinished(120000));
+  EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
+  EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
+  std::vector<Reported> breeds = reported(a->readAllStandardOutput());
+  const std::vector<Reported> fromB = reported(b->readAllStandardOutput());
+  EXPECT_EQ(breeds.size(), size_t(kBreeds));
+  EXPECT_EQ(fromB.size(), size_t(kBreeds));
+  ASSERT_FALSE(breeds.empty());
+  EXPECT_GT(interleaved(breeds, fromB), 0);
+  breeds.insert(breeds.end(), fromB.begin(), fromB.end());
+  expectSoundOnServer(breeds);
+  EXPECT_EQ(serverRows("select count(*) from PERSONS"), QStringList{QString::number(4 + 2 * kBreeds)});
+}
+
+// A copy killed part way: the server drops its open transaction; what it
+// reported is whole, and the other copy finishes.
+TEST_F(TeamCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
+  auto survivor = start("A", kBreeds), victim = start("B", kBreeds);
+  go({survivor.get(), victim.get()});
+  QByteArray victimOut;
+  while (victimOut.count('\n') < kBreeds / 4 && victim->waitForReadyRead(30000))
+    victimOut += victim->readAllStandardOutput();
+  ASSERT_GE(victimOut.count('\n'), kBreeds / 4);
+  QThread::usleep(QRandomGenerator::global()->bounded(20000));
+  victim->kill();
+  ASSERT_TRUE(victim->waitForFinished(10000));
+  victimOut += victim->readAllStandardOutput();
+  ASSERT_TRUE(survivor->waitForFinished(120000));
+  EXPECT_EQ(survivor->exitCode(), 0) << survivor->readAllStandardError().toStdString();
+  std::vector<Reported> breeds = reported(survivor->readAllStandardOutput());
+  EXPECT_EQ(breeds.size(), size_t(kBreeds));
+  const std::vector<Reported> fromVictim = reported(victimOut);
+  EXPECT_LT(fromVictim.size(), size_t(kBreeds));
+  breeds.insert(breeds.end(), fromVictim.begin(), fromVictim.end());
+  expectSoundOnServer(breeds);
 }
 
 }  // namespace
