@@ -173,9 +173,12 @@ ServerConnection::ServerConnection(const ServerPlace& place) : place_(place) {
                           .arg(ServerPlaceText(place), why));
   }
   PQsetNoticeProcessor(conn_, quietNotices, nullptr);
-  // Values compare and sort as SQLite's do: bytes, dots for decimals.
-  // A writer that waits on another's lock is told so within seconds
-  // rather than left hanging.
+  prepareSession();
+}
+
+void ServerConnection::prepareSession() {
+  // Numbers come back in full; a writer that waits on another's lock is
+  // told so within seconds rather than left hanging.
   exec(QStringLiteral("SET datestyle = ISO; SET extra_float_digits = 3; SET lock_timeout = '10s'"));
   exec(QStringLiteral("LISTEN %1").arg(QLatin1String(kServerChannel)));
 }
@@ -209,14 +212,25 @@ ServerResult ServerConnection::exec(const QString& sql, const std::vector<QVaria
     }
     values[i] = held[i].constData();
   }
-  ++roundTrips_;
-  pg_result* r = params.empty()
-                     ? PQexec(conn_, text.constData())
-                     : PQexecParams(conn_, text.constData(), int(params.size()), nullptr,
-                                    values.data(), nullptr, nullptr, 0);
-  const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throwResult(conn_, r);
-  return ServerResult(r);
+  // A connection the server or the network dropped between transactions
+  // is made again once, and the statement sent again: nothing of a
+  // transaction is lost that way. Inside one, the failure is told.
+  const bool idle = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  for (int attempt = 0;; ++attempt) {
+    ++roundTrips_;
+    pg_result* r = params.empty()
+                       ? PQexec(conn_, text.constData())
+                       : PQexecParams(conn_, text.constData(), int(params.size()), nullptr,
+                                      values.data(), nullptr, nullptr, 0);
+    const ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return ServerResult(r);
+    if (attempt > 0 || !idle || depth_ > 0 || PQstatus(conn_) != CONNECTION_BAD) throwResult(conn_, r);
+    PQclear(r);
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK) throwResult(conn_, nullptr);
+    ++resets_;
+    prepareSession();
+  }
 }
 
 void ServerConnection::execScript(const QString& sql) { exec(sql); }

@@ -101,12 +101,18 @@ class ServerConnection {
   // (from LISTEN vdl_changes); never waits.
   QStringList changedSchemas();
   pg_conn* handle() const { return conn_; }
+  // How many times the connection was made again after a loss; changes told
+  // in between were missed.
+  int resets() const { return resets_; }
 
  private:
+  void prepareSession();
+
   ServerPlace place_;
   pg_conn* conn_ = nullptr;
   int depth_ = 0;
   qint64 roundTrips_ = 0;
+  int resets_ = 0;
   friend class ServerTables;
 };
 

@@ -851,7 +851,11 @@ bool ServerTables::changedElsewhere(const ServerPlace& place, const QString& sch
   QStringList& told = changed_[it->first];
   for (const QString& s : it->second->conn->changedSchemas())
     if (!told.contains(s)) told << s;
-  return told.removeAll(schema) > 0;
+  // What others did while the connection was being made again was not told.
+  int& resets = resetsSeen_[it->first + QChar(0x1f) + schema];
+  const bool missed = resets != it->second->conn->resets();
+  resets = it->second->conn->resets();
+  return told.removeAll(schema) > 0 || missed;
 }
 
 void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int generationsUp,

@@ -72,6 +72,7 @@ class ServerTables {
   std::map<QString, std::unique_ptr<Link>> links_;  // by server, user, database
   std::vector<std::unique_ptr<Target>> targets_;
   std::map<QString, QStringList> changed_;
+  std::map<QString, int> resetsSeen_;  // per link and schema
   int engineDepth_ = 0;  // schemas told, per link, not yet asked for
 };
 

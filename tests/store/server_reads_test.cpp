@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <libpq-fe.h>
 
 #include "store/ancestry.h"
 #include "store/breeds.h"
@@ -14,6 +15,7 @@
 #include "store/server_schema.h"
 #include "store/server_tables.h"
 #include "store/session.h"
+#include "store/watch.h"
 #include "tests/support/server_fixture.h"
 
 namespace vdl {
@@ -148,6 +150,30 @@ TEST_F(ServerReads, AWriteThroughTheEngineIsTheServersAndIsCheckedAgainstOthers)
     st.step();
   });
   EXPECT_EQ(other.exec("SELECT \"Person_id\" FROM " + table + " WHERE \"Given\" = 'New'").text(0, 0), "62");
+}
+
+// The server drops the program's connection between two reads (a restart,
+// a network cut): the next read makes it again, and the watch reads the
+// tables again since what others did meanwhile was not told.
+TEST_F(ServerReads, AConnectionLostBetweenReadsIsMadeAgainAndTheTablesReadAgain) {
+  Engine& eng = Engine::instance();
+  TableWatch watch;
+  watch.watch(folder, {"Team_P", "Team_F"});
+  auto given = [&](int id) {
+    const auto r = eng.resolve("SELECT Given FROM Team_P WHERE Person_id = ?", folder);
+    Engine::Hold hold(eng, r);
+    Statement st(eng.db(), r.sql);
+    st.bind(1, id);
+    return st.step() ? st.column(0).toString() : QString();
+  };
+  EXPECT_EQ(given(5), "Gala");
+  EXPECT_EQ(watch.changed(), QStringList());
+  ServerConnection& mine = eng.servers().connection(place);
+  ServerConnection admin(place);
+  admin.exec("SELECT pg_terminate_backend($1)", {PQbackendPID(mine.handle())});
+  EXPECT_EQ(given(40), "Kanzi");
+  EXPECT_EQ(watch.changed(), (QStringList{"Team_P", "Team_F"}));
+  EXPECT_EQ(watch.changed(), QStringList());
 }
 
 }  // namespace
