@@ -9,16 +9,16 @@
 #include "store/dm.h"
 #include "store/multimedia.h"
 #include "store/session.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/kinds.h"
 
 namespace vdl {
 namespace {
 
-class Rules : public ::testing::Test {
+class Rules : public ::testing::TestWithParam<test::Kind> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(test::makeDatabase(dir.path(), "Orchard"));
+    ASSERT_TRUE(dbs.make(dir.path(), "Orchard"));
     folder = withSeparator(dir.path());
     SetDatabaseNames("Orchard");
     dm = std::make_unique<TDM>();
@@ -49,17 +49,16 @@ class Rules : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::Databases dbs{GetParam()};
   QString folder;
   std::unique_ptr<TDM> dm;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, Rules, test::BothKinds(), test::KindName);
 
 // A link needs its breed: an id that names one stored now.
-TEST_F(Rules, ALinkIsWrittenOnlyForABreedThatIsStored) {
+TEST_P(Rules, ALinkIsWrittenOnlyForABreedThatIsStored) {
   // Breed 2 goes behind the data module's back, as another copy deletes it.
-  Query del("del");
-  del.setDatabaseName(folder);
-  del.sql() << "delete from Orchard_P where Person_id = 2";
-  del.execSql();
+  dbs.other(folder, "Orchard_P", "delete from PERSONS where Person_id = 2");
   const struct {
     int id;
     LinkBreed breed;

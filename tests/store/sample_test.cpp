@@ -13,7 +13,7 @@
 #include "store/dm.h"
 #include "store/families.h"
 #include "store/session.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/kinds.h"
 
 namespace vdl {
 namespace {
@@ -71,8 +71,9 @@ int widthOf(const char* field) {
   return -1;
 }
 
-class Sample : public ::testing::Test {
+class SampleOf : public ::testing::Test {
  protected:
+  virtual test::Kind kind() const { return test::Kind::File; }
   void SetUp() override {
     csv = readCultivars();
     ASSERT_GT(csv.size(), 50u) << "cultivars file not read";
@@ -85,6 +86,8 @@ class Sample : public ::testing::Test {
       ASSERT_TRUE(QFile::copy(built.filePath("Apple_pedigrees" + QLatin1String(e.suffix)),
                               withSeparator(dir.path()) + "Apple_pedigrees" + QLatin1String(e.suffix)))
           << e.suffix;
+    dbs.setKind(kind());
+    ASSERT_TRUE(dbs.takeToServer(dir.path(), "Apple_pedigrees"));
 
     // Opened as the program opens a picked database.
     const QString n = "Apple_pedigrees";
@@ -137,11 +140,16 @@ class Sample : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::Databases dbs;
   TDM dm;
   std::vector<Record> csv, breeds, families;
 };
+using Sample = test::OnBothKinds<SampleOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Sample, test::BothKinds(), test::KindName);
+// The install rewrites the sample's table files themselves.
+class SampleFiles : public SampleOf {};
 
-TEST_F(Sample, OpensWithEveryCultivarAsOneBreedNumberedFromOne) {
+TEST_P(Sample, OpensWithEveryCultivarAsOneBreedNumberedFromOne) {
   EXPECT_EQ(dm.Query4->recordCount(), int(csv.size()));
   ASSERT_EQ(breeds.size(), csv.size());
   std::set<int> ids;
@@ -160,7 +168,7 @@ TEST_F(Sample, OpensWithEveryCultivarAsOneBreedNumberedFromOne) {
   EXPECT_EQ(shown, sorted);
 }
 
-TEST_F(Sample, ParentsAreInTheirRolesSeedAsMotherPollenAsFather) {
+TEST_P(Sample, ParentsAreInTheirRolesSeedAsMotherPollenAsFather) {
   // Well-known crosses first: the file must give both parents of these.
   for (const char* known : {"Fuji", "Honeycrisp", "Gala", "Jonagold", "Cosmic Crisp", "Pink Lady"}) {
     const Record& r = row(known);
@@ -189,7 +197,7 @@ TEST_F(Sample, ParentsAreInTheirRolesSeedAsMotherPollenAsFather) {
   EXPECT_GT(withParents, 30);
 }
 
-TEST_F(Sample, EveryFamilyIsInStepWithItsBreedsParents) {
+TEST_P(Sample, EveryFamilyIsInStepWithItsBreedsParents) {
   std::map<QString, Record> byId;
   std::set<std::pair<QString, QString>> pairs;
   int unknownPairs = 0;
@@ -213,7 +221,7 @@ TEST_F(Sample, EveryFamilyIsInStepWithItsBreedsParents) {
   EXPECT_EQ(used.size(), families.size());
 }
 
-TEST_F(Sample, TextsFitTheirFieldsAndWhatDoesNotFitIsInTheNote) {
+TEST_P(Sample, TextsFitTheirFieldsAndWhatDoesNotFitIsInTheNote) {
   for (const auto& b : breeds)
     for (const auto& f : layout(Persons).fields)
       if (f.type == FieldType::Text) {
@@ -246,7 +254,7 @@ TEST_F(Sample, TextsFitTheirFieldsAndWhatDoesNotFitIsInTheNote) {
 // The Sources tab shows the pages the facts come from: one source per page,
 // each breed citing its own by number; crosses of two known parents carry a
 // note naming them.
-TEST_F(Sample, SourcesArePagesCitedByNumberAndCrossesAreNamed) {
+TEST_P(Sample, SourcesArePagesCitedByNumberAndCrossesAreNamed) {
   std::map<QString, QString> pageOf;  // Source_id -> page
   Table& s = *dm.Table5;
   for (s.first(); !s.eof(); s.next()) {
@@ -283,7 +291,7 @@ TEST_F(Sample, SourcesArePagesCitedByNumberAndCrossesAreNamed) {
 // Three breeds have a drawn picture as a link; the install writes its
 // folder in place of the mark. Done here as the
 // install does it, the pictures are found and read.
-TEST_F(Sample, DrawnPicturesAreLinkedAndTheInstallNamesTheirFolder) {
+TEST_F(SampleFiles, DrawnPicturesAreLinkedAndTheInstallNamesTheirFolder) {
   const QString mark = "@SAMPLE_FOLDER@/";
   Table& links = *dm.Table4;
   ASSERT_EQ(links.recordCount(), 3);
@@ -324,10 +332,10 @@ TEST_F(Sample, DrawnPicturesAreLinkedAndTheInstallNamesTheirFolder) {
 
 // ------------------------------------------------------ FamilyOfParents
 
-class Families : public ::testing::Test {
+class Families : public ::testing::TestWithParam<test::Kind> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(test::makeDatabase(dir.path(), "Orchard"));
+    ASSERT_TRUE(dbs.make(dir.path(), "Orchard"));
     FamiliesTableName = "Orchard_F";
     dm.bindAll(withSeparator(dir.path()));
     {
@@ -365,10 +373,12 @@ class Families : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::Databases dbs{GetParam()};
   TDM dm;
 };
+INSTANTIATE_TEST_SUITE_P(Kinds, Families, test::BothKinds(), test::KindName);
 
-TEST_F(Families, FindsTheFirstRowOfThePairOrAddsOneWithTheNextId) {
+TEST_P(Families, FindsTheFirstRowOfThePairOrAddsOneWithTheNextId) {
   struct Case {
     int pollen, seed, family, maxAfter, rowsAfter;
     const char* why;
