@@ -97,7 +97,7 @@ void CopyWatch::look() {
   }
   // The count that the status line gave at the open follows.
   const int breedsNow = DM->Table1->recordCount();
-  if (breedsNow != breedsBefore && Form1->Label15->text() == DatabaseLoadedText(breedsBefore))
+  if (breedsNow != breedsBefore && Form1->Label15->text() == Form1->statusShown(DatabaseLoadedText(breedsBefore)))
     Form1->setStatus(DatabaseLoadedText(breedsNow), QColor(0, 128, 0));
 
   const bool breedsFree = !stale_.count(DM->Query4) && !held(DM->Query4);

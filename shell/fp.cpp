@@ -272,8 +272,15 @@ void TForm1::markTab(QWidget* page) {
 
 bool TForm1::tabHighlighted(QWidget* page) const { return page->property("highlighted").toBool(); }
 
+QString TForm1::statusShown(const QString& text) const {
+  // A team database's server can make the line wider than its label.
+  return Label15->fontMetrics().elidedText(text, Qt::ElideRight, Label15->width());
+}
+
 void TForm1::setStatus(const QString& text, const QColor& color) {
-  Label15->setText(text);
+  const QString shown = statusShown(text);
+  Label15->setText(shown);
+  Label15->setToolTip(shown == text ? QString() : text);
   setTextColor(Label15, color);
 }
 

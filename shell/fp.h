@@ -67,6 +67,9 @@ class TForm1 : public QMainWindow {
   void markTab(QWidget* page);
   bool tabHighlighted(QWidget* page) const;
   void setStatus(const QString& text, const QColor& color);
+  // What the status label shows of `text`: shortened at its end when it
+  // is wider than the label, whole in its tooltip.
+  QString statusShown(const QString& text) const;
 
   void FormCreate();
   void FormShow();

@@ -88,7 +88,9 @@ QByteArray ServerMarkerText(const ServerPlace& place) {
 
 QString ServerPlaceText(const ServerPlace& place) {
   if (!place.service.isEmpty()) return QStringLiteral("service %1").arg(place.service);
-  QString host = place.host.isEmpty() ? QStringLiteral("localhost") : place.host;
+  // A socket folder is this computer's server: its path says nothing more.
+  QString host = place.host.isEmpty() || place.host.startsWith('/') ? QStringLiteral("localhost")
+                                                                     : place.host;
   if (!place.port.isEmpty()) host += ':' + place.port;
   return host + '/' + (place.dbname.isEmpty() ? place.user : place.dbname);
 }
