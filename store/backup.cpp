@@ -309,6 +309,8 @@ BackupOutcome copyFromServer(const QString& dir, const QString& name, const QStr
                              LongWork& work, QStringList* files) {
   BackupOutcome out;
   Engine& engine = Engine::instance();
+  // The six tables as they stood together at one moment.
+  const Engine::ServerSnapshot together(engine);
   std::map<QString, QString> made;  // by suffix
   int number = 0;
   for (const auto& e : databaseFileSet()) {

@@ -364,6 +364,18 @@ Engine::Neighbourhood::Neighbourhood(Engine& engine, const QString& dir,
   }
 }
 
+Engine::ServerSnapshot::ServerSnapshot(Engine& engine) : engine_(engine) {
+  engine.servers_->beginSnapshot();
+}
+
+Engine::ServerSnapshot::~ServerSnapshot() {
+  try {
+    engine_.servers_->endSnapshot();
+  } catch (const std::exception&) {
+    // Read only: nothing was to be kept.
+  }
+}
+
 Engine::Neighbourhood::~Neighbourhood() {
   if (read_) engine_.servers_->forgetNeighbourhood();
   if (!alias_.isEmpty()) engine_.release({alias_});

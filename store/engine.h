@@ -168,6 +168,19 @@ class Engine {
     bool read_ = false;
   };
 
+  // The team databases' tables read while it lives are read as they were at
+  // its first read, whatever others commit meanwhile. Nothing for files.
+  class ServerSnapshot {
+   public:
+    explicit ServerSnapshot(Engine& engine);
+    ~ServerSnapshot();
+    ServerSnapshot(const ServerSnapshot&) = delete;
+    ServerSnapshot& operator=(const ServerSnapshot&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
   // Runs `fn` inside a transaction; rolls back when it throws.
   // Nested calls join the outer transaction.
   template <class Fn>

@@ -24,12 +24,14 @@ struct ServerTables::Link {
   int cursors = 0;           // server cursors open
   bool committedInSync = false;
   bool failed = false;       // a statement failed inside the transaction
+  bool snapshot = false;     // the next transaction reads one snapshot
   qint64 nextCursor = 1;
   QStringList writing;       // schemas whose writers' lock the transaction holds
 
   void ensureTransaction() {
     if (txOpen) return;
-    conn->exec(QStringLiteral("BEGIN"));
+    conn->exec(snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                        : QStringLiteral("BEGIN"));
     txOpen = true;
     failed = false;
     writing.clear();
@@ -490,8 +492,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
     return SQLITE_ERROR;
   }
   // Rows read to be written are held until the write commits.
-  const bool lock = t->mayWrite && link->txOpen && (link->engineDepth > 0 || t->inWrite) && plan.few &&
-                    plan.order.isEmpty();
+  const bool lock = t->mayWrite && link->txOpen && !link->snapshot &&
+                    (link->engineDepth > 0 || t->inWrite) && plan.few && plan.order.isEmpty();
   if (lock) sql += QStringLiteral(" FOR UPDATE");
   try {
     if (plan.few) {
@@ -793,6 +795,7 @@ ServerConnection& ServerTables::connection(const ServerPlace& place) {
   }
   auto link = std::make_unique<Link>();
   link->engineDepth = engineDepth_;
+  link->snapshot = snapshot_;
   link->conn = std::make_unique<ServerConnection>(place);
   ServerConnection& c = *link->conn;
   links_[key] = std::move(link);
@@ -843,6 +846,18 @@ void ServerTables::engineRollback() {
     link->engineDepth = 0;
     if (link->txOpen) link->rollbackQuietly();
   }
+}
+
+void ServerTables::beginSnapshot() {
+  engineBegin();
+  snapshot_ = true;
+  for (auto& [key, link] : links_) link->snapshot = true;
+}
+
+void ServerTables::endSnapshot() {
+  snapshot_ = false;
+  for (auto& [key, link] : links_) link->snapshot = false;
+  engineCommit();
 }
 
 bool ServerTables::changedElsewhere(const ServerPlace& place, const QString& schema) {

@@ -38,6 +38,12 @@ class ServerTables {
   void engineCommit();  // throws ServerError when a server refuses the commit
   void engineRollback();
 
+  // Reads of every server in use from beginSnapshot() to endSnapshot() see
+  // the data as it was at their first read, whatever others commit
+  // meanwhile: a backup's six tables belong together.
+  void beginSnapshot();
+  void endSnapshot();
+
   // The schemas of `place` that other sessions changed since the last look.
   bool changedElsewhere(const ServerPlace& place, const QString& schema);
 
@@ -73,7 +79,8 @@ class ServerTables {
   std::vector<std::unique_ptr<Target>> targets_;
   std::map<QString, QStringList> changed_;
   std::map<QString, int> resetsSeen_;  // per link and schema
-  int engineDepth_ = 0;  // schemas told, per link, not yet asked for
+  int engineDepth_ = 0;
+  bool snapshot_ = false;  // schemas told, per link, not yet asked for
 };
 
 }  // namespace vdl

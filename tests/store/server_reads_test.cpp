@@ -176,5 +176,30 @@ TEST_F(ServerReads, AConnectionLostBetweenReadsIsMadeAgainAndTheTablesReadAgain)
   EXPECT_EQ(watch.changed(), QStringList());
 }
 
+// What a backup reads of the six tables belongs together: a breed another
+// user adds meanwhile is not half in it.
+TEST_F(ServerReads, ReadsOfASnapshotIgnoreWhatOthersCommitMeanwhile) {
+  Engine& eng = Engine::instance();
+  auto count = [&](const char* table) {
+    const auto r = eng.resolve(QStringLiteral("SELECT count(*) FROM %1").arg(table), folder);
+    Engine::Hold hold(eng, r);
+    Statement st(eng.db(), r.sql);
+    return st.step() ? st.columnInt64(0) : -1;
+  };
+  ServerConnection other(place);
+  const QString schema = serverName(place.schema);
+  {
+    const Engine::ServerSnapshot together(eng);
+    EXPECT_EQ(count("Team_P"), 61);
+    other.exec("INSERT INTO " + schema + ".\"FAMILIES\" (\"Family_id\", \"Husband_id\", \"Wife_id\") "
+               "VALUES (900, 1, 5)");
+    other.exec("INSERT INTO " + schema + ".\"PERSONS\" (\"Person_id\", \"Famc\") VALUES (900, 900)");
+    EXPECT_EQ(count("Team_P"), 61);
+    EXPECT_EQ(count("Team_F"), count("File_F"));
+  }
+  EXPECT_EQ(count("Team_P"), 62);
+  EXPECT_EQ(count("Team_F"), count("File_F") + 1);
+}
+
 }  // namespace
 }  // namespace vdl
