@@ -145,12 +145,6 @@ void release(QWidget* w, Qt::MouseButton b, QPoint at) {
   QApplication::sendEvent(w, &e);
 }
 
-void selectBreed(int id) {
-  if (!DM->Query4->locate("Person_id", id, LocateOptions)) fail(QStringLiteral("no breed %1").arg(id));
-  RefreshPedigree();
-  if (CurrentPersonId != id) fail(QStringLiteral("breed %1 not selected").arg(id));
-}
-
 int filledBoxes() {
   int n = 0;
   for (int i = 1; i <= kAncestorCount; ++i) n += AncestorTable[i].PersonId > 0;

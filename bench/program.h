@@ -2,12 +2,14 @@
 // The program as the benchmarks that go through its windows run it: a
 // program directory installed in a scratch folder, and the offscreen
 // platform's chatter kept out of the figures.
+#include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QFont>
+#include <QMouseEvent>
 #include <QString>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +21,10 @@
 #include "platform/system.h"
 #include "shell/config.h"
 #include "shell/fp.h"
+#include "store/dm.h"
 #include "store/filesets.h"
 #include "store/session.h"
+#include "views/pedigree_page.h"
 
 namespace vdl::bench {
 
@@ -158,6 +162,40 @@ inline bool openInMainWindow(const QString& marker) {
   seam.pickedPaths.push_back(marker);
   Form1->ToolButton2->click();
   return DatabaseIsOpen;
+}
+
+// Press and release through the application, so that the grids' event
+// filters see them as they see a real click.
+inline void click(QWidget* w, Qt::MouseButton b, QPoint at) {
+  const QPointF local(at), global(w->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, b, b, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+inline void showPage(QWidget* page) {
+  if (Form1->PageControl1->currentWidget() != page) Form1->PageControl1->setCurrentWidget(page);
+  pump();
+}
+
+// Breed `id` made the current one of the breed list and its pedigree shown.
+inline void selectBreed(int id) {
+  if (!DM->Query4->locate("Person_id", id, LocateOptions)) fail(QStringLiteral("no breed %1").arg(id));
+  RefreshPedigree();
+  pump();
+  if (CurrentPersonId != id) fail(QStringLiteral("breed %1 not selected").arg(id));
+}
+
+// Opens database `name` of `folder` through the toolbar in the window that
+// openInMainWindow or CreateForms showed; milliseconds up to the list painted.
+inline double openThroughToolbar(const QString& folder, const QString& name) {
+  seam::state().pickedPaths.push_back(withSeparator(folder) + name + ".vdl");
+  const double ms = msPainted([] { Form1->ToolButton2->click(); });
+  if (!DatabaseIsOpen || DatabaseName != name) die("the database did not open: " + name);
+  if (!seam::state().pickedPaths.empty()) die("the open did not ask for the file");
+  checkNoMessages("the open");
+  return ms;
 }
 
 }  // namespace vdl::bench

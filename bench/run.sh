@@ -23,7 +23,7 @@ lock=()
   -DVDL_BUILD_BENCH=ON -DVDL_BUILD_TESTS=OFF >/dev/null
 "${lock[@]}" cmake --build "$build" -j2 --target vdl_bench_generate vdl_bench_open \
   vdl_bench_backup vdl_bench_views vdl_bench_families vdl_bench_doubles vdl_bench_search vdl_bench_workbook \
-  vdl_bench_chart vdl_bench_site vdl_bench_ancestry vdl_bench_edit >/dev/null
+  vdl_bench_chart vdl_bench_site vdl_bench_ancestry vdl_bench_edit vdl_bench_team >/dev/null
 
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$data"
@@ -150,3 +150,10 @@ for n in 32000 65000; do
   fi
   "$build/bench/vdl_bench_ancestry" --chain "$n" "$data" "Chains_$n" 2>&1 | grep -v '^QStandardPaths'
 done
+
+# A team database on a PostgreSQL cluster of the run's own, beside the file
+# database, at the server's own round trip and at 2 ms and 20 ms through the
+# delaying proxy: milliseconds and round trips of each figure.
+echo
+echo "Team database beside the file database (ms, medians, painting included; round trips of one run)"
+"$root/bench/team.sh" "$build" "$data" "${sizes[@]}"

@@ -67,15 +67,6 @@ namespace {
 // Parts asked for with --only (all when empty): refresh, jump, reorder, list.
 std::set<std::string> onlyParts;
 bool wanted(const char* part) { return onlyParts.empty() || onlyParts.count(part); }
-// Press and release through the application, so that the grids' event
-// filters see them as they see a real click.
-void click(QWidget* w, Qt::MouseButton b, QPoint at) {
-  const QPointF local(at), global(w->mapToGlobal(at));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, b, b, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, b, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
 
 // ------------------------------------------------------------ plain SQLite
 
@@ -211,27 +202,6 @@ W* control(const char* name) {
   if (!w) w = Form3 ? Form3->findChild<W*>(name) : nullptr;
   if (!w) die(QStringLiteral("no control %1").arg(QLatin1String(name)));
   return w;
-}
-
-void showPage(QWidget* page) {
-  if (Form1->PageControl1->currentWidget() != page) Form1->PageControl1->setCurrentWidget(page);
-  pump();
-}
-
-void selectBreed(int id) {
-  if (!DM->Query4->locate("Person_id", id, LocateOptions)) die(QStringLiteral("no breed %1").arg(id));
-  RefreshPedigree();
-  pump();
-  if (CurrentPersonId != id) die(QStringLiteral("breed %1 not selected").arg(id));
-}
-
-double openThroughToolbar(const QString& folder, const QString& name) {
-  seam::state().pickedPaths.push_back(withSeparator(folder) + name + ".vdl");
-  const double ms = msPainted([] { Form1->ToolButton2->click(); });
-  if (!DatabaseIsOpen || DatabaseName != name) die("the database did not open: " + name);
-  if (!seam::state().pickedPaths.empty()) die("the open did not ask for the file");
-  checkNoMessages("the open");
-  return ms;
 }
 
 struct Ordering {
