@@ -198,22 +198,81 @@ namespace {
 }
 }  // namespace
 
+namespace {
+// Parameters as libpq takes them: text, null pointers for NULL.
+struct TextParams {
+  explicit TextParams(const std::vector<QVariant>& params)
+      : held(params.size()), values(params.size(), nullptr) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      const QVariant& p = params[i];
+      if (!p.isValid() || p.isNull()) continue;
+      if (p.typeId() == QMetaType::Double) {
+        const double d = p.toDouble();
+        held[i] = (d == double(qint64(d)) && std::abs(d) < 9e15) ? QByteArray::number(qint64(d))
+                                                                  : QByteArray::number(d, 'g', 17);
+      } else {
+        held[i] = p.toString().toUtf8();
+      }
+      values[i] = held[i].constData();
+    }
+  }
+  std::vector<QByteArray> held;
+  std::vector<const char*> values;
+};
+}  // namespace
+
+std::vector<ServerResult> ServerConnection::execTogether(const std::vector<Step>& steps) {
+  std::vector<ServerResult> out;
+  if (steps.size() == 1) {
+    out.push_back(exec(steps[0].sql, steps[0].params));
+    return out;
+  }
+  if (!PQenterPipelineMode(conn_)) {
+    // Not possible (a result still pending): one after the other.
+    for (const Step& s : steps) out.push_back(exec(s.sql, s.params));
+    return out;
+  }
+  ++roundTrips_;
+  bool sent = true;
+  for (const Step& s : steps) {
+    const TextParams p(s.params);
+    sent = sent && PQsendQueryParams(conn_, s.sql.toUtf8().constData(), int(s.params.size()),
+                                     nullptr, p.values.data(), nullptr, nullptr, 0);
+  }
+  sent = sent && PQpipelineSync(conn_);
+  pg_result* failure = nullptr;
+  // Every answer is read up to the sync, whatever failed on the way.
+  for (size_t i = 0; sent && i <= steps.size();) {
+    pg_result* r = PQgetResult(conn_);
+    if (!r) {
+      if (PQstatus(conn_) == CONNECTION_BAD) break;
+      continue;  // the end of one statement's results
+    }
+    const ExecStatusType st = PQresultStatus(r);
+    if (st == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      break;
+    }
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+      out.emplace_back(r);
+    } else if (st == PGRES_PIPELINE_ABORTED) {
+      PQclear(r);
+    } else if (!failure) {
+      failure = r;
+    } else {
+      PQclear(r);
+    }
+    ++i;
+  }
+  PQexitPipelineMode(conn_);
+  if (failure || !sent || out.size() != steps.size()) throwResult(conn_, failure);
+  return out;
+}
+
 ServerResult ServerConnection::exec(const QString& sql, const std::vector<QVariant>& params) {
   const QByteArray text = sql.toUtf8();
-  std::vector<QByteArray> held(params.size());
-  std::vector<const char*> values(params.size(), nullptr);
-  for (size_t i = 0; i < params.size(); ++i) {
-    const QVariant& p = params[i];
-    if (!p.isValid() || p.isNull()) continue;
-    if (p.typeId() == QMetaType::Double) {
-      const double d = p.toDouble();
-      held[i] = (d == double(qint64(d)) && std::abs(d) < 9e15) ? QByteArray::number(qint64(d))
-                                                                : QByteArray::number(d, 'g', 17);
-    } else {
-      held[i] = p.toString().toUtf8();
-    }
-    values[i] = held[i].constData();
-  }
+  const TextParams p(params);
+  const std::vector<const char*>& values = p.values;
   // A connection the server or the network dropped between transactions
   // is made again once, and the statement sent again: nothing of a
   // transaction is lost that way. Inside one, the failure is told.

@@ -88,6 +88,14 @@ class ServerConnection {
   ServerResult exec(const QString& sql, const std::vector<QVariant>& params = {});
   // Statements separated by semicolons, without parameters.
   void execScript(const QString& sql);
+  // Several statements sent together and answered together: one round
+  // trip. Their results in order; the first that fails throws, and those
+  // after it are not run.
+  struct Step {
+    QString sql;
+    std::vector<QVariant> params;
+  };
+  std::vector<ServerResult> execTogether(const std::vector<Step>& steps);
   // Statements run from here to commit() or rollback() form one
   // transaction; nested begins are counted.
   void begin();

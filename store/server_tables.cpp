@@ -394,7 +394,9 @@ int fetchMore(Table* t, Cursor* c) {
 void closeServerCursor(Table* t, Cursor* c) {
   if (c->name.isEmpty()) return;
   ServerTables::Link* link = t->link;
-  if (link->txOpen) {
+  // The commit that ends a transaction nobody else needs closes it too.
+  const bool lastNeed = link->cursors == 1 && link->engineDepth == 0 && link->tablesWriting == 0;
+  if (link->txOpen && !lastNeed) {
     try {
       link->conn->exec(QStringLiteral("CLOSE ") + c->name);
     } catch (const ServerError&) {
@@ -500,12 +502,40 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
       c->rows = link->conn->exec(sql, params);
       c->more = false;
     } else {
-      link->ensureTransaction();
+      // The transaction a cursor needs, the cursor and its first rows in
+      // one round trip.
       c->name = QStringLiteral("vdl_c%1").arg(link->nextCursor++);
-      ++link->cursors;
-      link->conn->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(c->name) + sql, params);
       c->batch = 64;
-      fetchMore(t, c);
+      std::vector<ServerConnection::Step> steps;
+      const bool begin = !link->txOpen;
+      if (begin)
+        steps.push_back({link->snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
+                                        : QStringLiteral("BEGIN"),
+                         {}});
+      steps.push_back({QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(c->name) + sql, params});
+      steps.push_back({QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name), {}});
+      std::vector<ServerResult> answers;
+      try {
+        answers = link->conn->execTogether(steps);
+      } catch (const ServerError&) {
+        // A BEGIN that went through leaves a transaction to end.
+        if (begin && PQtransactionStatus(link->conn->handle()) != PQTRANS_IDLE) {
+          link->txOpen = true;
+          link->rollbackQuietly();
+        }
+        c->name.clear();
+        throw;
+      }
+      if (begin) {
+        link->txOpen = true;
+        link->failed = false;
+        link->writing.clear();
+      }
+      ++link->cursors;
+      c->rows = std::move(answers.back());
+      c->row = 0;
+      c->more = c->rows.rows() == c->batch;
+      c->batch *= 4;
     }
   } catch (const ServerError& e) {
     if (link->txOpen) link->failed = true;
@@ -674,9 +704,19 @@ int xBegin(sqlite3_vtab* vt) {
   t->target->kept.reset();
   ServerTables::Link* link = t->link;
   try {
+    if (!link->txOpen && !link->snapshot) {
+      // The transaction and the writers' lock in one round trip.
+      link->conn->execTogether(
+          {{QStringLiteral("BEGIN"), {}},
+           {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {t->schema}}});
+      link->txOpen = true;
+      link->failed = false;
+      link->writing = QStringList{t->schema};
+    }
     link->ensureTransaction();
     link->lockForWriting(t->schema);
   } catch (const ServerError& e) {
+    if (PQtransactionStatus(link->conn->handle()) != PQTRANS_IDLE) link->txOpen = true;
     // Nobody goes on with a transaction whose write could not begin.
     if (link->txOpen && link->engineDepth == 0 && link->tablesWriting == 0 && link->cursors == 0)
       link->rollbackQuietly();
