@@ -11,7 +11,7 @@
 namespace vdl::test {
 namespace {
 
-class Doubles : public OpenDatabase {
+class DoublesOf : public OpenDatabase {
  protected:
   // The texts of the boxes the check shows, answered as they come.
   QStringList check(int expectedBoxes) {
@@ -27,8 +27,10 @@ class Doubles : public OpenDatabase {
     return out;
   }
 };
+using Doubles = OnBothKinds<DoublesOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Doubles, BothKinds(), KindName);
 
-TEST_F(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
+TEST_P(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
   struct Case {
     const char* what;
     std::vector<Breed> breeds;
@@ -53,7 +55,7 @@ TEST_F(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
     destroyForms();
     QDir(data).removeRecursively();
     QDir().mkpath(data);
-    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    ASSERT_TRUE(dbs.make(data, "Orchard"));
     open(c.breeds, {});
     EXPECT_EQ(check(int(c.boxes.size())), c.boxes);
     // The list stays in designator order with its cursor on the last breed.
@@ -68,7 +70,7 @@ TEST_F(Doubles, NeighboursWithTheSameNameAndDesignatorAreReportedPairByPair) {
   }
 }
 
-TEST_F(Doubles, FrenchBoxNothingWrittenAndThePedigreeOnTheLastBreed) {
+TEST_P(Doubles, FrenchBoxNothingWrittenAndThePedigreeOnTheLastBreed) {
   open({{1, "Reinette", "REINE", "H"}, {2, "Reinette", "REINE", "H"}, {3, "Belle", "A", "P"}}, {});
   select(3);
   Language = 'F';
@@ -88,7 +90,7 @@ TEST_F(Doubles, FrenchBoxNothingWrittenAndThePedigreeOnTheLastBreed) {
 // The boxes come once the pass over the table is finished: a box lets
 // events through, and a click then must find no statement half stepped. The
 // check itself lets no events through.
-TEST_F(Doubles, NoEventsWhileTheTableIsRead) {
+TEST_P(Doubles, NoEventsWhileTheTableIsRead) {
   open({{1, "Gala", "GALA", "H"}, {2, "Gala", "GALA", "H"}, {3, "Fuji", "NAGA", "P"},
         {4, "Fuji", "NAGA", "P"}},
        {});
@@ -134,14 +136,18 @@ TEST(DoublesRule, SameDesignatorAndBreedNameAsExactTexts) {
 
 // The doubles of a database, found with no window open: any caller gets
 // the pairs the check would report.
-TEST(DoublesRule, FoundInADatabaseWithoutAnyWindow) {
+class DoublesOfADatabase : public ::testing::TestWithParam<Kind> {};
+INSTANTIATE_TEST_SUITE_P(Kinds, DoublesOfADatabase, BothKinds(), KindName);
+
+TEST_P(DoublesOfADatabase, FoundWithoutAnyWindow) {
   QTemporaryDir dir;
-  ASSERT_TRUE(makeDatabase(dir.path(), "Orchard"));
+  Databases dbs(GetParam());
+  ASSERT_TRUE(dbs.make(dir.path(), "Orchard"));
   const QString folder = withSeparator(dir.path());
   SetDatabaseNames("Orchard");
-  sqlOn(folder + "Orchard_P.db",
-        "insert into PERSONS (Person_id, Given, Surname) values (4, 'Gala', 'GALA'), "
-        "(9, 'Fuji', 'NAGA'), (2, 'Gala', 'GALA'), (7, 'gala', 'GALA'), (5, 'Fuji', 'NAGA')");
+  dbs.other(folder, "Orchard_P",
+            "insert into PERSONS (Person_id, Given, Surname) values (4, 'Gala', 'GALA'), "
+            "(9, 'Fuji', 'NAGA'), (2, 'Gala', 'GALA'), (7, 'gala', 'GALA'), (5, 'Fuji', 'NAGA')");
   QStringList pairs;
   for (const auto& [a, b] : FindDoubles(folder)) pairs << a.id + "-" + b.id;
   EXPECT_EQ(pairs, QStringList({"4-2", "9-5"}));

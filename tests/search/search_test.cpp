@@ -20,7 +20,7 @@
 namespace vdl::test {
 namespace {
 
-class Seek : public OpenDatabase {
+class SeekOf : public OpenDatabase {
  protected:
   void SetUp() override {
     OpenDatabase::SetUp();
@@ -85,11 +85,13 @@ class Seek : public OpenDatabase {
     return int(std::find(ids.begin(), ids.end(), id) - ids.begin());
   }
 };
+using Seek = OnBothKinds<SeekOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Seek, BothKinds(), KindName);
 
 const QString kRanges = "where Person_id between :param0_a and :param0_b ";
 const QString kFamilies = "famc between :param16_a and :param16_b ";
 
-TEST_F(Seek, BoxesBecomeBoundConditionsInTheirFixedOrder) {
+TEST_P(Seek, BoxesBecomeBoundConditionsInTheirFixedOrder) {
   struct Case {
     const char* what;
     std::vector<std::pair<const char*, QString>> boxes;
@@ -165,7 +167,7 @@ TEST_F(Seek, BoxesBecomeBoundConditionsInTheirFixedOrder) {
   EXPECT_EQ(rows("select count(*) from Orchard_P"), QStringList{"11"});
 }
 
-TEST_F(Seek, HitsFollowTheThirdColumnAndARightClickedTitle) {
+TEST_P(Seek, HitsFollowTheThirdColumnAndARightClickedTitle) {
   QHeaderView* h = grid()->horizontalHeader();
   const int sex = grid()->columnOfField("Sex");
   // The user drags the Sex column into third place.
@@ -199,7 +201,7 @@ TEST_F(Seek, HitsFollowTheThirdColumnAndARightClickedTitle) {
   EXPECT_TRUE(d.messages().empty());
 }
 
-TEST_F(Seek, ClickedHitIsEchoedAndItsPedigreeShown) {
+TEST_P(Seek, ClickedHitIsEchoedAndItsPedigreeShown) {
   select(3);
   ASSERT_EQ(text("Label43"), "Gala   GALA");
   search({{"Edit_8", "usa"}});
@@ -236,7 +238,7 @@ TEST_F(Seek, ClickedHitIsEchoedAndItsPedigreeShown) {
 
 // The result grid, its counter and its report show the last search until
 // another search runs, whatever reads breeds meanwhile.
-TEST_F(Seek, ResultsStayWhileOtherWindowsReadBreeds) {
+TEST_P(Seek, ResultsStayWhileOtherWindowsReadBreeds) {
   // The breed window left open on Cosmic Crisp, whose pollen parent it names.
   select(7);
   Form1->PageControl1->setCurrentWidget(Form1->_persons);
@@ -298,7 +300,7 @@ TEST_F(Seek, ResultsStayWhileOtherWindowsReadBreeds) {
     EXPECT_EQ(printed.count(QString::fromUtf8(designator)), rows) << designator;
 }
 
-TEST_F(Seek, HitThatVanishedWarnsInTheUsersLanguage) {
+TEST_P(Seek, HitThatVanishedWarnsInTheUsersLanguage) {
   for (const char language : {'E', 'F'}) {
     SCOPED_TRACE(language);
     Language = language;
@@ -322,7 +324,7 @@ TEST_F(Seek, HitThatVanishedWarnsInTheUsersLanguage) {
   }
 }
 
-TEST_F(Seek, EmptyArgumentsShrinkAndWiden) {
+TEST_P(Seek, EmptyArgumentsShrinkAndWiden) {
   search({{"Edit_1", "G%"}, {"Edit_0_a", "2"}, {"Edit_16_b", "15"}, {"Edit_22", "x"}});
   search({{"Edit_22", ""}});
   const int found = int(hits().size());
@@ -361,7 +363,7 @@ TEST_F(Seek, EmptyArgumentsShrinkAndWiden) {
     }
 }
 
-TEST_F(Seek, ClosingTheDatabaseEmptiesThePage) {
+TEST_P(Seek, ClosingTheDatabaseEmptiesThePage) {
   search({{"Edit_1", "Gala"}});
   clickRow(0);
   ASSERT_EQ(text("Label50"), "Gala");
@@ -375,7 +377,7 @@ TEST_F(Seek, ClosingTheDatabaseEmptiesThePage) {
   EXPECT_EQ(box("Edit_1")->text(), "Gala") << "the boxes outlive the database";
 }
 
-TEST_F(Seek, FrenchTexts) {
+TEST_P(Seek, FrenchTexts) {
   Language = 'F';
   Form1->ApplyLanguage();
   const std::pair<const char*, const char*> labels[] = {

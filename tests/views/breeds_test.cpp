@@ -28,7 +28,7 @@ namespace {
 const QString kPollenUnknown = "*** Pollen parent unknown ***    (Breed id = 0)";
 const QString kSeedUnknown = "*** Seed parent unknown ***    (Breed id = 0)";
 
-class Breeds : public OpenDatabase {
+class BreedsOf : public OpenDatabase {
  protected:
   void TearDown() override {
     // A message nobody answered since the last script is a failure too.
@@ -112,6 +112,11 @@ class Breeds : public OpenDatabase {
            !page()->BitBtn4->isEnabled();
   }
 };
+using Breeds = OnBothKinds<BreedsOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Breeds, BothKinds(), KindName);
+// What only a file database lets a test do: triggers and indexes of
+// SQLite's written into the table files.
+class BreedFiles : public BreedsOf {};
 
 // ---------------------------------------------------------- reference text
 
@@ -139,7 +144,7 @@ TEST(BreedText, IdIsReadBackFromTheReferenceText) {
 
 // ------------------------------------------------------------- BREEDS tab
 
-TEST_F(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
+TEST_P(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Cox", "ORANGE", "H"}});
   // Positions as the grids' handlers count them: the indicator is column 0.
   const std::vector<std::tuple<DBGrid*, int, const char*, bool>> columns = {
@@ -181,7 +186,7 @@ TEST_F(Breeds, GridsShowTheBreedListWithTheColumnsTheOrderingCounts) {
   EXPECT_EQ(DM->Query4->sql().last(), "order by 14 DESC");
 }
 
-TEST_F(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamily) {
+TEST_P(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamily) {
   openBreeds({});
   EXPECT_TRUE(buttonsEnabled());
   press(page()->BitBtn3);
@@ -209,7 +214,7 @@ TEST_F(Breeds, CreateOnAnEmptyDatabaseThenValidationSharesTheUnknownParentsFamil
   EXPECT_EQ(MaxFamilyId, 1);
 }
 
-TEST_F(Breeds, CreateThenCancelRemovesTheNewBreedAndGivesItsIdBack) {
+TEST_P(Breeds, CreateThenCancelRemovesTheNewBreedAndGivesItsIdBack) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Cox", "ORANGE", "H"}});
   press(page()->BitBtn3);
   EXPECT_EQ(storedIds(), QStringList({"1", "2", "3", "4"}));
@@ -230,7 +235,7 @@ TEST_F(Breeds, CreateThenCancelRemovesTheNewBreedAndGivesItsIdBack) {
   EXPECT_EQ(MaxPersonId, 3);
 }
 
-TEST_F(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
+TEST_P(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
   openBreeds({{1, "Gala", "ROYAL", "P"}});
   select(1);
   press(page()->BitBtn2);
@@ -256,7 +261,7 @@ TEST_F(Breeds, ModifyDisablesTheButtonsUntilTheWindowIsHidden) {
 // The editing window is modeless: while it is open, the list's cursor may
 // leave the breed, which posts it. Only a field that now holds another
 // value makes that post write the breed.
-TEST_F(Breeds, LeavingAnEditedBreedWritesItOnlyWhenAFieldChanged) {
+TEST_P(Breeds, LeavingAnEditedBreedWritesItOnlyWhenAFieldChanged) {
   struct Case {
     const char* what;
     std::function<void()> edit;
@@ -307,7 +312,7 @@ TEST_F(Breeds, LeavingAnEditedBreedWritesItOnlyWhenAFieldChanged) {
   }
 }
 
-TEST_F(Breeds, ParentListsOfferEveryOtherBreedAndTheUnknownItem) {
+TEST_P(Breeds, ParentListsOfferEveryOtherBreedAndTheUnknownItem) {
   openBreeds({{1, "Gala", "ROYAL", "S"},
               {2, "Fuji", "NAGA", "P"},
               {3, "Cross", "CR", "H"},
@@ -380,7 +385,7 @@ void dropIndex(const QString& file, const char* name) {
 
 // The parent lists of a database made with the lists' index, and of one made
 // before it.
-class ParentListOrder : public Breeds, public ::testing::WithParamInterface<bool> {};
+class ParentListOrder : public BreedsOf, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ParentListOrder, ItemsAreThePlainListingWithTiesInIdOrderAndTheEditedBreedLeftOut) {
   const QString table = data + "Orchard_P.db";
@@ -412,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Databases, ParentListOrder, ::testing::Bool(),
                            return std::string(p.param ? "WithTheListIndex" : "MadeBeforeIt");
                          });
 
-TEST_F(Breeds, TypingMovesTheParentListToTheFirstItemStartingWithTheText) {
+TEST_P(Breeds, TypingMovesTheParentListToTheFirstItemStartingWithTheText) {
   openBreeds({{1, "Gala", "ROYAL", "S"},
               {2, "Fuji", "NAGA", "P"},
               {3, "Cross", "CR", "H"},
@@ -484,7 +489,7 @@ TEST_F(Breeds, TypingMovesTheParentListToTheFirstItemStartingWithTheText) {
 // A parent once chosen is chosen again by typing: the list opens with the
 // chosen text selected, so the letters start a new name instead of being
 // added to the old one, and Return takes the item they found.
-TEST_F(Breeds, AChosenParentIsReplacedByTypingInTheOpenList) {
+TEST_P(Breeds, AChosenParentIsReplacedByTypingInTheOpenList) {
   openBreeds({{1, "Gala", "ROYAL", "S"},
               {2, "Fuji", "NAGA", "P"},
               {3, "Cross", "CR", "H"},
@@ -523,7 +528,7 @@ TEST_F(Breeds, AChosenParentIsReplacedByTypingInTheOpenList) {
   EXPECT_EQ(stored(3), "Cross|H|1|4|1") << "the pair (4, 1) makes family 1";
 }
 
-TEST_F(Breeds, AnItemChosenFarDownTheListShowsItsBreedAndSetsItsId) {
+TEST_P(Breeds, AnItemChosenFarDownTheListShowsItsBreedAndSetsItsId) {
   openBreeds(crowd(200));
   select(1);
   press(page()->BitBtn2);
@@ -550,7 +555,7 @@ TEST_F(Breeds, AnItemChosenFarDownTheListShowsItsBreedAndSetsItsId) {
   press(Form3->BitBtn2);
 }
 
-TEST_F(Breeds, ChosenParentsSetTheIdsAndTheFamilyOfThePair) {
+TEST_P(Breeds, ChosenParentsSetTheIdsAndTheFamilyOfThePair) {
   openBreeds({{1, "Gala", "ROYAL", "S"},
               {2, "Fuji", "NAGA", "P"},
               {3, "Cross", "CR", "H"},
@@ -587,11 +592,12 @@ TEST_F(Breeds, ChosenParentsSetTheIdsAndTheFamilyOfThePair) {
 // Another copy of the program stores a breed and a cross after this one
 // opened the database: the numbers this copy gives are taken from what is
 // stored when it stores, never from what it read at open.
-TEST_F(Breeds, NumbersTakenByAnotherCopyAreNotGivenTwice) {
+TEST_P(Breeds, NumbersTakenByAnotherCopyAreNotGivenTwice) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}}, {{1, 0, 0}});
-  exec("insert into Orchard_P (Person_id, Given, Surname, Sex, Famc, Father_id, Mother_id) "
-       "values (3, 'Theirs', 'TH', 'H', 2, 2, 1)");
-  exec("insert into Orchard_F (Family_id, Husband_id, Wife_id) values (2, 2, 1)");
+  elsewhere("Orchard_P",
+            "insert into PERSONS (Person_id, Given, Surname, Sex, Famc, Father_id, Mother_id) "
+            "values (3, 'Theirs', 'TH', 'H', 2, 2, 1)");
+  elsewhere("Orchard_F", "insert into FAMILIES (Family_id, Husband_id, Wife_id) values (2, 2, 1)");
 
   press(page()->BitBtn3);  // Create
   ASSERT_TRUE(Form3->isVisible());
@@ -611,7 +617,7 @@ TEST_F(Breeds, NumbersTakenByAnotherCopyAreNotGivenTwice) {
 // Another copy changes or deletes the breed being edited here: Validation
 // tells which fields it changed and to what, and writes nothing over them
 // unless asked to.
-TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
+TEST_P(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
   struct Case {
     const char* what;
     const char* theirs;  // SQL of the other copy
@@ -620,11 +626,11 @@ TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
     QString given, country;  // stored once the window is closed
   };
   const Case cases[] = {
-      {"other fields: mine kept, theirs too", "update Orchard_P set Birth_place = 'Japan' where Person_id = 1",
+      {"other fields: mine kept, theirs too", "update PERSONS set Birth_place = 'Japan' where Person_id = 1",
        mbYes, "- Country : \"NZ\" \u2192 \"Japan\"", "Mine", "Japan"},
-      {"the same field: theirs taken", "update Orchard_P set Given = 'Theirs' where Person_id = 1", mbNo,
+      {"the same field: theirs taken", "update PERSONS set Given = 'Theirs' where Person_id = 1", mbNo,
        "- Variety : \"Gala\" \u2192 \"Theirs\"", "Theirs", "NZ"},
-      {"back to editing, then Validation", "update Orchard_P set Birth_place = 'Chile' where Person_id = 1",
+      {"back to editing, then Validation", "update PERSONS set Birth_place = 'Chile' where Person_id = 1",
        mbCancel, "- Country : \"NZ\" \u2192 \"Chile\"", "Mine", "Chile"},
   };
   openBreeds({{1, "Gala", "ROYAL", "S", 0, 0, 0, "1934", "NZ"}, {2, "Fuji", "NAGA", "P"}});
@@ -635,7 +641,7 @@ TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
     select(1);
     press(page()->BitBtn2);  // Modify
     type(Form3->DBEdit1, "Mine");
-    exec(c.theirs);
+    elsewhere("Orchard_P", c.theirs);
     {
       ScriptedDialogs d;
       d.answer(c.answer);
@@ -666,7 +672,7 @@ TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
   select(1);
   press(page()->BitBtn2);
   type(Form3->DBEdit1, "Mine");
-  exec("delete from Orchard_P where Person_id = 1");
+  elsewhere("Orchard_P", "delete from PERSONS where Person_id = 1");
   for (char language : {'F'}) {
     Language = language;
     ScriptedDialogs d;
@@ -682,7 +688,7 @@ TEST_F(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
   EXPECT_EQ(storedIds(), QStringList({"2"}));
 }
 
-TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
+TEST_P(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "Fuji", "NAGA", "P"}, {3, "Kid", "KI", "H", 1, 1, 2}},
              {{1, 1, 2}});
   select(1);
@@ -722,7 +728,7 @@ TEST_F(Breeds, DeleteAsksFirstAndLeavesChildrenAndFamiliesAsTheyAre) {
 // Tab goes from box to box in the order they stand on screen: down the left
 // column, down the right one, then the lower rows from left to right; so
 // values typed box after box land each in its own field.
-TEST_F(Breeds, TabFollowsTheBoxesAsTheyStandAndTypedValuesLandInTheirFields) {
+TEST_P(Breeds, TabFollowsTheBoxesAsTheyStandAndTypedValuesLandInTheirFields) {
   openBreeds({{1, "Gala", "ROYAL", "S"}});
   select(1);
   press(page()->BitBtn2);
@@ -779,7 +785,7 @@ TEST_F(Breeds, TabFollowsTheBoxesAsTheyStandAndTypedValuesLandInTheirFields) {
 
 // A new breed has no parents: the window shows no family numbers of the
 // breed the pedigree showed before.
-TEST_F(Breeds, ANewBreedShowsNoFamilyNumbersOfThePreviousBreed) {
+TEST_P(Breeds, ANewBreedShowsNoFamilyNumbersOfThePreviousBreed) {
   openBreeds({{1, "Gala", "ROYAL", "S", 5},
               {2, "Fuji", "NAGA", "P", 6},
               {3, "Cross", "CR", "H", 7, 1, 2}},
@@ -796,7 +802,7 @@ TEST_F(Breeds, ANewBreedShowsNoFamilyNumbersOfThePreviousBreed) {
   press(Form3->BitBtn2);
 }
 
-TEST_F(Breeds, TodayAndThePictureAreKeptThroughValidation) {
+TEST_P(Breeds, TodayAndThePictureAreKeptThroughValidation) {
   openBreeds({{1, "Gala", "ROYAL", "P", 0, 0, 0, "", "", "", "", "old.jpg"}});
   select(1);
   press(page()->BitBtn2);
@@ -852,7 +858,7 @@ void addRefusals(const QString& file) {
   sqlite3_close(db);
 }
 
-TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
+TEST_F(BreedFiles, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
   addRefusals(data + "Orchard_P.db");
   openBreeds({{1, "Gala", "ROYAL", "S"}, {2, "kept", "KE", "P"}});
   struct Texts {
@@ -954,7 +960,7 @@ TEST_F(Breeds, MessagesInBothLanguagesAndFailedPostsLetTheCommandGoOn) {
 // The new family of the chosen parents is refused by its table (locked,
 // damaged): the Validation is a refused post like any other, told in the
 // program's words, and the breed keeps its parents.
-TEST_F(Breeds, AFamilyTheTableRefusesIsAFailedPost) {
+TEST_F(BreedFiles, AFamilyTheTableRefusesIsAFailedPost) {
   sqlOn(data + "Orchard_F.db",
         "CREATE TRIGGER refuse_family BEFORE INSERT ON FAMILIES "
         "BEGIN SELECT RAISE(ABORT, 'family refused'); END;");
@@ -977,7 +983,7 @@ TEST_F(Breeds, AFamilyTheTableRefusesIsAFailedPost) {
   EXPECT_EQ(DM->Table2->state(), DataSetState::Browse);
 }
 
-TEST_F(Breeds, FixedTextsInBothLanguages) {
+TEST_P(Breeds, FixedTextsInBothLanguages) {
   openBreeds({});
   struct Case {
     std::function<QString()> shown;
@@ -1033,7 +1039,7 @@ TEST_F(Breeds, FixedTextsInBothLanguages) {
 
 // ---------------------------------------------------------- details window
 
-TEST_F(Breeds, DetailsWindowShowsTheBreedAndItsParents) {
+TEST_P(Breeds, DetailsWindowShowsTheBreedAndItsParents) {
   openBreeds({{1, "Gala", "ROYAL", "S", 2},
               {2, "Élise", "écu", "P"},
               {3, "Cross", "CR", "H", 1, 1, 2, "2004", "France"},

@@ -20,7 +20,7 @@ struct Link {
   QString form, file, title, note;
 };
 
-class Multimedia : public OpenDatabase {
+class MultimediaOf : public OpenDatabase {
  protected:
   void TearDown() override {
     for (const auto& p : seam::state().problems) ADD_FAILURE() << p.toStdString();
@@ -98,6 +98,10 @@ class Multimedia : public OpenDatabase {
       EXPECT_EQ(b->isEnabled(), browsing) << b->objectName().toStdString();
   }
 };
+using Multimedia = OnBothKinds<MultimediaOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Multimedia, BothKinds(), KindName);
+// Refusals written as SQLite triggers into the links table file.
+class MultimediaFiles : public MultimediaOf {};
 
 // Refusals written into the links table, so that writes fail as a locked or
 // damaged table makes them fail.
@@ -111,7 +115,7 @@ void addRefusals(const QString& file) {
   sqlite3_close(db);
 }
 
-TEST_F(Multimedia, PreviewOnlyForLowerCaseJpgAndBmpAndNeverForUnreadableFiles) {
+TEST_P(Multimedia, PreviewOnlyForLowerCaseJpgAndBmpAndNeverForUnreadableFiles) {
   QImage img(40, 30, QImage::Format_RGB32);
   img.fill(Qt::darkRed);
   const QString dir = withSeparator(tmp.path());
@@ -147,7 +151,7 @@ TEST_F(Multimedia, PreviewOnlyForLowerCaseJpgAndBmpAndNeverForUnreadableFiles) {
   }
 }
 
-TEST_F(Multimedia, TabShowsTheSelectedBreedsLinksColouredByItsSex) {
+TEST_P(Multimedia, TabShowsTheSelectedBreedsLinksColouredByItsSex) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""},
             {2, "bmp", "/x/two.bmp", "second", "n"},
             {1, "jpg", "/x/three.jpg", "third", ""},
@@ -190,7 +194,7 @@ TEST_F(Multimedia, TabShowsTheSelectedBreedsLinksColouredByItsSex) {
   EXPECT_EQ(p->fixedColour(), SexColour("H"));
 }
 
-TEST_F(Multimedia, AllLinksClickSelectsTheLinksBreedAndNewLinksGoToIt) {
+TEST_P(Multimedia, AllLinksClickSelectsTheLinksBreedAndNewLinksGoToIt) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}, {2, "bmp", "/x/two.bmp", "second", ""}});
   MultimediaPage* p = page();
   chooseMode(1);
@@ -228,7 +232,7 @@ TEST_F(Multimedia, AllLinksClickSelectsTheLinksBreedAndNewLinksGoToIt) {
   EXPECT_EQ(listed(), 2);
 }
 
-TEST_F(Multimedia, LinkOfAVanishedBreedWarnsAndCannotTakeANewLink) {
+TEST_P(Multimedia, LinkOfAVanishedBreedWarnsAndCannotTakeANewLink) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}, {99, "jpg", "/x/lost.jpg", "lost", ""}});
   MultimediaPage* p = page();
   chooseMode(1);
@@ -262,7 +266,7 @@ TEST_F(Multimedia, LinkOfAVanishedBreedWarnsAndCannotTakeANewLink) {
 
 // The tab still shows a breed that another copy deleted: a new link for it
 // would name nothing, and is refused in the words of a breed not found.
-TEST_F(Multimedia, ANewLinkForABreedDeletedMeanwhileIsRefused) {
+TEST_P(Multimedia, ANewLinkForABreedDeletedMeanwhileIsRefused) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}}, 2);
   MultimediaPage* p = page();
   EXPECT_EQ(p->Label111->text(), BreedReferenceText("Fuji", "Naga", 2));
@@ -288,7 +292,7 @@ TEST_F(Multimedia, ANewLinkForABreedDeletedMeanwhileIsRefused) {
   press(p->BitBtn28);
 }
 
-TEST_F(Multimedia, ChoosingAFileWhileModifyingWritesAtOnceAndCancelKeepsIt) {
+TEST_P(Multimedia, ChoosingAFileWhileModifyingWritesAtOnceAndCancelKeepsIt) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}});
   MultimediaPage* p = page();
   press(p->BitBtn13);
@@ -322,7 +326,7 @@ TEST_F(Multimedia, ChoosingAFileWhileModifyingWritesAtOnceAndCancelKeepsIt) {
   EXPECT_EQ(p->DBText7->text(), "/y/other.bmp");
 }
 
-TEST_F(Multimedia, CreateThenCancelThenModifyChangesTheRowAndCreatesNothing) {
+TEST_P(Multimedia, CreateThenCancelThenModifyChangesTheRowAndCreatesNothing) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""}});
   MultimediaPage* p = page();
   press(p->BitBtn15);
@@ -353,13 +357,13 @@ TEST_F(Multimedia, CreateThenCancelThenModifyChangesTheRowAndCreatesNothing) {
   press(p->BitBtn28);
 }
 
-TEST_F(Multimedia, ModifyNeedsALinkWithContent) {
+TEST_P(Multimedia, ModifyNeedsALinkWithContent) {
   openWith({{1, "", "", "", ""}, {2, "jpg", "/x/two.jpg", "", ""}});
   press(page()->BitBtn13);
   expectState(State::Browsing);
 }
 
-TEST_F(Multimedia, DeleteAsksFirstAndNeverTouchesTheFile) {
+TEST_P(Multimedia, DeleteAsksFirstAndNeverTouchesTheFile) {
   const QString file = withSeparator(tmp.path()) + "kept.jpg";
   QImage img(10, 10, QImage::Format_RGB32);
   img.fill(Qt::blue);
@@ -392,7 +396,7 @@ TEST_F(Multimedia, DeleteAsksFirstAndNeverTouchesTheFile) {
   press(p->BitBtn14);
 }
 
-TEST_F(Multimedia, ClosingTheDatabaseKeepsTypedTextAndEmptiesThePage) {
+TEST_P(Multimedia, ClosingTheDatabaseKeepsTypedTextAndEmptiesThePage) {
   const QString file = withSeparator(tmp.path()) + "one.jpg";
   QImage img(10, 10, QImage::Format_RGB32);
   img.fill(Qt::blue);
@@ -417,7 +421,7 @@ TEST_F(Multimedia, ClosingTheDatabaseKeepsTypedTextAndEmptiesThePage) {
 // its field and values, nothing is written over it, and the modification
 // stays open with what was typed, the other fields showing the other copy's
 // values, until it is validated again.
-TEST_F(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
+TEST_P(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""},
             {1, "bmp", "/x/two.bmp", "second", ""},
             {2, "jpg", "/x/other.jpg", "other", ""}});
@@ -461,7 +465,7 @@ TEST_F(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
     goToRow(c.row);
     press(p->BitBtn13);  // Modify
     type(c.box, c.typed);
-    sqlOn(data + "Orchard_M.db", c.other);
+    elsewhere("Orchard_M", c.other);
     const QString theirs = link(c.rowid);
     const int listedBefore = listed();
     {
@@ -502,7 +506,7 @@ TEST_F(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
 // Another copy deletes the link being modified: told in the language in
 // force, the link is not written back, and the page goes on with the links
 // that are left.
-TEST_F(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
+TEST_P(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
   openWith({{1, "jpg", "/x/one.jpg", "first", ""},
             {1, "jpg", "/x/two.jpg", "second", ""},
             {1, "jpg", "/x/three.jpg", "third", ""},
@@ -534,8 +538,7 @@ TEST_F(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
                                            .arg(c.rowid)).value(0));
     press(p->BitBtn13);
     type(p->DBEdit3, "gone");
-    sqlOn(data + "Orchard_M.db",
-          QStringLiteral("DELETE FROM MULTIMED WHERE rowid = %1").arg(c.rowid).toUtf8().constData());
+    elsewhere("Orchard_M", QStringLiteral("DELETE FROM MULTIMED WHERE rowid = %1").arg(c.rowid));
     {
       ScriptedDialogs d;
       if (c.by == By::ChosenFile) d.pick("/y/new.jpg");
@@ -574,7 +577,7 @@ TEST_F(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
   EXPECT_EQ(stored(), QStringList({"1|jpg|/x/four.jpg|fourth|", "2|jpg|/x/other.jpg|other|"}));
 }
 
-TEST_F(Multimedia, TextsAndMessagesInBothLanguages) {
+TEST_F(MultimediaFiles, TextsAndMessagesInBothLanguages) {
   addRefusals(data + "Orchard_M.db");
   openWith({{1, "jpg", "/x/one.jpg", "kept", ""}, {99, "jpg", "/x/lost.jpg", "lost", ""}});
   MultimediaPage* p = page();

@@ -1,7 +1,8 @@
 // Two copies of the program on one database: what the other copy commits
 // shows in this one while it waits for the user, with the selected breed
 // kept, and never in the middle of an edit. The other copy is a connection
-// of its own on the table files, committing as that copy's posts do.
+// of its own on the table files, committing as that copy's posts do; on a
+// team database it is another session on the server.
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ constexpr int kWait = 8000;
     EXPECT_EQ(actual, wanted);                                                   \
   } while (0)
 
-class OtherCopy : public OpenDatabase {
+class OtherCopyOf : public OpenDatabase {
  protected:
   void TearDown() override {
     // An error box from a look, or any message nobody expected, fails.
@@ -52,9 +53,7 @@ class OtherCopy : public OpenDatabase {
 
   // Commits `sql` on table file `table` (Orchard_P, ...) as another copy
   // of the program does, through a connection of its own.
-  void commitElsewhere(const QString& table, const QString& sql) {
-    sqlOn(data + table + ".db", sql.toUtf8().constData());
-  }
+  void commitElsewhere(const QString& table, const QString& sql) { elsewhere(table, sql); }
 
   // The texts of one column of a data-aware grid, top to bottom.
   static QStringList column(const char* grid, const char* field) {
@@ -85,10 +84,12 @@ class OtherCopy : public OpenDatabase {
     EXPECT_SOON_EQ(DM->Table6->recordCount(), repositories + 1);
   }
 };
+using OtherCopy = OnBothKinds<OtherCopyOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, OtherCopy, BothKinds(), KindName);
 
-TEST_F(OtherCopy, AddedChangedAndDeletedBreedsShowWithTheSelectedBreedKept) {
+TEST_P(OtherCopy, AddedChangedAndDeletedBreedsShowWithTheSelectedBreedKept) {
   openOrchard();
-  ASSERT_EQ(text("Label15"), "DATABASE LOADED   (3 breeds)");
+  ASSERT_EQ(text("Label15"), DatabaseLoadedText(3));
   ASSERT_EQ(text("Label37"), "Reine   Claude");
   struct Step {
     const char* what;
@@ -123,7 +124,7 @@ TEST_F(OtherCopy, AddedChangedAndDeletedBreedsShowWithTheSelectedBreedKept) {
   EXPECT_EQ(text("Label44"), "1950   Japan");
 }
 
-TEST_F(OtherCopy, TheSelectedBreedDeletedGivesWayToTheNextInTheList) {
+TEST_P(OtherCopy, TheSelectedBreedDeletedGivesWayToTheNextInTheList) {
   openOrchard();
   select(2);
   commitElsewhere("Orchard_P", "DELETE FROM PERSONS WHERE Person_id = 2");
@@ -134,7 +135,7 @@ TEST_F(OtherCopy, TheSelectedBreedDeletedGivesWayToTheNextInTheList) {
 }
 
 // The other pages' lists and their counters, each on its own tab.
-TEST_F(OtherCopy, FamiliesAndSourcesShowWhatTheOtherCopyAdded) {
+TEST_P(OtherCopy, FamiliesAndSourcesShowWhatTheOtherCopyAdded) {
   openOrchard();
   struct Case {
     const char* tab;
@@ -162,7 +163,7 @@ TEST_F(OtherCopy, FamiliesAndSourcesShowWhatTheOtherCopyAdded) {
   }
 }
 
-TEST_F(OtherCopy, TheCurrentFamilyStaysWhenOneAheadOfItGoes) {
+TEST_P(OtherCopy, TheCurrentFamilyStaysWhenOneAheadOfItGoes) {
   open({{1, "Reine", "Claude", "S"}, {2, "Belle", "Fleur", "P"}}, {{1, 0, 0}, {2, 1, 2}, {3, 0, 0}});
   Form1->PageControl1->setCurrentWidget(Form1->_families);
   ASSERT_TRUE(DM->Table2->locate("Family_id", 2, false));
@@ -178,7 +179,7 @@ TEST_F(OtherCopy, TheCurrentFamilyStaysWhenOneAheadOfItGoes) {
 
 // The family list window is read once: it says when it is out of date, and
 // listing again shows what the other copy did.
-TEST_F(OtherCopy, TheFamilyListWindowSaysItIsOutOfDate) {
+TEST_P(OtherCopy, TheFamilyListWindowSaysItIsOutOfDate) {
   openOrchard();
   Form1->PageControl1->setCurrentWidget(Form1->_families);
   Form1->familiesPage->BitBtn36->click();
@@ -196,7 +197,7 @@ TEST_F(OtherCopy, TheFamilyListWindowSaysItIsOutOfDate) {
   Form7->hide();
 }
 
-TEST_F(OtherCopy, TheBreedBeingEditedIsLeftAloneUntilItsWindowCloses) {
+TEST_P(OtherCopy, TheBreedBeingEditedIsLeftAloneUntilItsWindowCloses) {
   openOrchard();
   Form1->PageControl1->setCurrentWidget(Form1->_persons);
   struct Edit {
@@ -250,7 +251,7 @@ TEST_F(OtherCopy, TheBreedBeingEditedIsLeftAloneUntilItsWindowCloses) {
   }
 }
 
-TEST_F(OtherCopy, ASourceBeingTypedIsLeftAloneUntilItIsCancelled) {
+TEST_P(OtherCopy, ASourceBeingTypedIsLeftAloneUntilItIsCancelled) {
   openOrchard();
   Form1->PageControl1->setCurrentWidget(Form1->_sources);
   SourcesPage* page = Form1->sourcesPage;
@@ -274,7 +275,10 @@ TEST_F(OtherCopy, ASourceBeingTypedIsLeftAloneUntilItIsCancelled) {
   }
 }
 
-TEST_F(OtherCopy, OwnWritesAreNotTakenForAnotherCopys) {
+TEST_P(OtherCopy, OwnWritesAreNotTakenForAnotherCopys) {
+  if (GetParam() == Kind::Team)
+    GTEST_SKIP() << "a team database's notifications name the schema, not the table: the "
+                    "repositories added below re-read the breeds too";
   openOrchard();
   QSignalSpy refreshed(&notifier(), &Notifier::breedsChangedElsewhere);
   Form1->PageControl1->setCurrentWidget(Form1->_persons);

@@ -19,7 +19,7 @@
 namespace vdl::test {
 namespace {
 
-class Pedigree : public OpenDatabase {
+class PedigreeOf : public OpenDatabase {
  protected:
   void SetUp() override {
     OpenDatabase::SetUp();
@@ -49,8 +49,10 @@ class Pedigree : public OpenDatabase {
   }
   PedigreePage* page() { return Form1->pedigreePage; }
 };
+using Pedigree = OnBothKinds<PedigreeOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Pedigree, BothKinds(), KindName);
 
-TEST_F(Pedigree, RefreshShowsParentsAndGrandparents) {
+TEST_P(Pedigree, RefreshShowsParentsAndGrandparents) {
   select(1);
   const std::pair<const char*, const char*> lines[] = {
       {"Label43", "Child   CH"},   {"Label44", "2001   France"}, {"Label45", "upright   red"},
@@ -85,7 +87,7 @@ TEST_F(Pedigree, RefreshShowsParentsAndGrandparents) {
   EXPECT_EQ(text("Label43"), "Mgm   D");
 }
 
-TEST_F(Pedigree, MissingFamilyOrParentShowsBlankPanels) {
+TEST_P(Pedigree, MissingFamilyOrParentShowsBlankPanels) {
   ScriptedDialogs d;
   select(8);  // Famc 0
   for (const char* name : {"Label37", "Label40", "Label25", "Label28", "Label31", "Label34"}) {
@@ -111,7 +113,7 @@ TEST_F(Pedigree, MissingFamilyOrParentShowsBlankPanels) {
   EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 9);
 }
 
-TEST_F(Pedigree, OffspringFollowTheSexLetter) {
+TEST_P(Pedigree, OffspringFollowTheSexLetter) {
   const struct {
     int id;
     std::vector<int> children;
@@ -129,7 +131,7 @@ TEST_F(Pedigree, OffspringFollowTheSexLetter) {
   }
 }
 
-TEST_F(Pedigree, ClickingAnOffspringJumpsToIt) {
+TEST_P(Pedigree, ClickingAnOffspringJumpsToIt) {
   select(1);
   auto* grid = find<DBGrid>("DBGrid14");
   ASSERT_EQ(grid->model()->rowCount(), 2);
@@ -152,7 +154,7 @@ TEST_F(Pedigree, ClickingAnOffspringJumpsToIt) {
   EXPECT_EQ(CurrentPersonId, 10);
 }
 
-TEST_F(Pedigree, PicturesOnlyForLowerCaseJpgAndBmp) {
+TEST_P(Pedigree, PicturesOnlyForLowerCaseJpgAndBmp) {
   QImage img(40, 30, QImage::Format_RGB32);
   img.fill(Qt::darkGreen);
   const QString dir = withSeparator(tmp.path());
@@ -192,7 +194,7 @@ TEST_F(Pedigree, PicturesOnlyForLowerCaseJpgAndBmp) {
   EXPECT_EQ(image->toolTip(), dir + "a.jpg");
 }
 
-TEST_F(Pedigree, ListClickRefreshesAndIndicatorTitleBeeps) {
+TEST_P(Pedigree, ListClickRefreshesAndIndicatorTitleBeeps) {
   auto* grid = find<DBGrid>("DBGrid4");
   const int row = 3;
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
@@ -209,7 +211,7 @@ TEST_F(Pedigree, ListClickRefreshesAndIndicatorTitleBeeps) {
 }
 
 // Title clicks of the breed list: clause, rows and title colours.
-TEST_F(Pedigree, TitlesOrderTheBreedList) {
+TEST_P(Pedigree, TitlesOrderTheBreedList) {
   auto* grid = find<DBGrid>("DBGrid4");
   auto* header = grid->horizontalHeader();
   const int given = grid->columnOfField("Given"), surname = grid->columnOfField("Surname");
@@ -264,7 +266,7 @@ void expectShowsSelectedBreed(const char* what) {
 
 // However the selection moves, the pedigree follows it once the event that
 // moved it is handled, with one refresh.
-TEST_F(Pedigree, FollowsTheSelectionHoweverItMoves) {
+TEST_P(Pedigree, FollowsTheSelectionHoweverItMoves) {
   auto* list = find<DBGrid>("DBGrid4");
   select(1);
   // A click on the variety of the selected row: typing searches that column.
@@ -321,7 +323,7 @@ TEST_F(Pedigree, FollowsTheSelectionHoweverItMoves) {
 
 // The commands that refresh on their own refresh once, even when events run
 // between the move and their refresh.
-TEST_F(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
+TEST_P(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
   auto* list = find<DBGrid>("DBGrid4");
   select(1);
   QSignalSpy refreshes(&notifier(), &Notifier::pedigreeRefreshed);
@@ -371,7 +373,7 @@ TEST_F(Pedigree, CommandsThatMoveTheSelectionRefreshOnce) {
 // A breed written by a store call alone, without any page code around it,
 // shows in the breed lists and the pedigree once the call is over: the
 // pages hear of it through the notifier.
-TEST_F(Pedigree, BreedsWrittenByTheStoreShowWithoutPageCode) {
+TEST_P(Pedigree, BreedsWrittenByTheStoreShowWithoutPageCode) {
   select(8);
   auto* list = find<DBGrid>("DBGrid4");
   auto* upper = Form1->personsPage->DBGrid7;

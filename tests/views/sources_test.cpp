@@ -12,7 +12,7 @@
 namespace vdl::test {
 namespace {
 
-class Sources : public OpenDatabase {
+class SourcesOf : public OpenDatabase {
  protected:
   void TearDown() override {
     for (const auto& p : seam::state().problems) ADD_FAILURE() << p.toStdString();
@@ -61,11 +61,13 @@ class Sources : public OpenDatabase {
   // Source_id|Author of every stored source, in storage order.
   QStringList stored() { return rows("select Source_id, Author, Note from Orchard_S order by rowid"); }
 };
+using Sources = OnBothKinds<SourcesOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Sources, BothKinds(), KindName);
 
 // Numbers come from what is stored when the source is: a cancelled number
 // is given again, and one taken meanwhile by another copy of the program
 // is not given twice.
-TEST_F(Sources, CreateTakesTheNextStoredNumberWhenTheSourceIsStored) {
+TEST_P(Sources, CreateTakesTheNextStoredNumberWhenTheSourceIsStored) {
   openWith({{4, "Brooks"}, {2, "Morgan"}});
   ASSERT_TRUE(browsingShown());
   EXPECT_EQ(MaxSourceId, 4);
@@ -98,7 +100,7 @@ TEST_F(Sources, CreateTakesTheNextStoredNumberWhenTheSourceIsStored) {
   EXPECT_EQ(rows("select count(*) from Orchard_S where Source_id = 7"), QStringList{"1"});
 }
 
-TEST_F(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
+TEST_P(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
   openWith({{1, "Brooks"}, {2, "Morgan"}});
   press(page()->BitBtn16);  // Modify
   EXPECT_TRUE(editingShown());
@@ -126,7 +128,7 @@ TEST_F(Sources, ModifyWritesInPlaceAndCancelKeepsTheStoredValues) {
 // Another copy changes or deletes the source being modified: Validation
 // says what it changed and writes nothing over it; validated again, the
 // changes made here are stored with the other copy's.
-TEST_F(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
+TEST_P(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
   openWith({{1, "Brooks"}, {2, "Morgan"}});
   press(page()->BitBtn16);  // Modify
   type(page()->DBEdit10, "Pomona");
@@ -172,7 +174,7 @@ TEST_F(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
 
 // A Validation or a move off the source that changed no field writes
 // nothing; what another copy changed meanwhile is still told.
-TEST_F(Sources, NothingChangedIsNothingWritten) {
+TEST_P(Sources, NothingChangedIsNothingWritten) {
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -214,7 +216,7 @@ TEST_F(Sources, NothingChangedIsNothingWritten) {
       {"Validation with nothing typed, another copy having changed the source",
        [this] {
          press(page()->BitBtn16);
-         sqlOn(data + "Orchard_S.db", "update SOURCE set Author = 'Brookes' where Source_id = 1");
+         elsewhere("Orchard_S", "update SOURCE set Author = 'Brookes' where Source_id = 1");
          ScriptedDialogs d;
          d.answer(mbOK);
          press(page()->BitBtn30);
@@ -241,7 +243,7 @@ TEST_F(Sources, NothingChangedIsNothingWritten) {
   }
 }
 
-TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
+TEST_P(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
   openWith({{1, "Brooks"}});
   {
     ScriptedDialogs d;
@@ -272,7 +274,7 @@ TEST_F(Sources, DeleteAsksFirstAndTheLastOneLeavesAnEmptyList) {
 }
 
 // Closing the database in the middle of a creation writes nothing.
-TEST_F(Sources, ClosingTheDatabaseEndsTheEdit) {
+TEST_P(Sources, ClosingTheDatabaseEndsTheEdit) {
   openWith({{1, "Brooks"}});
   press(page()->BitBtn18);
   type(page()->DBEdit9, "never written");
@@ -282,7 +284,7 @@ TEST_F(Sources, ClosingTheDatabaseEndsTheEdit) {
   EXPECT_FALSE(page()->BitBtn18->isEnabled());
 }
 
-TEST_F(Sources, TextsInBothLanguages) {
+TEST_P(Sources, TextsInBothLanguages) {
   openWith({{1, "Brooks"}});
   struct Texts {
     char language;

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/kinds.h"
 
 namespace vdl::test {
 
@@ -30,8 +31,17 @@ class OpenDatabase : public ProgramDir {
   void SetUp() override {
     ProgramDir::SetUp();
     installWithDatabaseDirectory();
-    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    dbs.setKind(kind());
+    ASSERT_TRUE(dbs.make(data, "Orchard"));
   }
+
+  // The kind of the database; a fixture run on both kinds says which.
+  virtual Kind kind() const { return Kind::File; }
+
+  // Commits `sql` on table `table` (Orchard_P, ...) as another copy of the
+  // program or another user does, through a connection of its own; the
+  // first column of the first row.
+  QString elsewhere(const QString& table, const QString& sql) { return dbs.other(data, table, sql); }
 
   // Writes breeds and families straight into the tables, then opens the
   // database through the main window.
@@ -119,6 +129,8 @@ class OpenDatabase : public ProgramDir {
     return Form1->findChild<W*>(name);
   }
   QString text(const char* label) { return find<QLabel>(label)->text(); }
+
+  Databases dbs;
 };
 
 }  // namespace vdl::test
