@@ -19,7 +19,7 @@
 namespace vdl::test {
 namespace {
 
-class Site : public OpenDatabase {
+class SiteOf : public OpenDatabase {
  protected:
   void SetUp() override {
     OpenDatabase::SetUp();
@@ -112,6 +112,8 @@ class Site : public OpenDatabase {
 
   QString site;
 };
+using Site = OnBothKinds<SiteOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Site, BothKinds(), KindName);
 
 QString successText(int total, const std::map<char, int>& counts, int others) {
   QString t = "Html files written with success\n\n" + QString::number(total) +
@@ -121,7 +123,7 @@ QString successText(int total, const std::map<char, int>& counts, int others) {
   return t + "\nOthers\t=\t" + QString::number(others);
 }
 
-TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
+TEST_P(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
   openBreeds({{1, "Golden", "Apple", "H"},
               {2, "Remus", "egremont", "H"},
               {3, "Early", "1-Apple", "S"},
@@ -194,7 +196,7 @@ TEST_F(Site, DesignatorsOnTheirLetterPagesAndBreedsOnTheirOwnPages) {
               "names</th><th><font size=2 color=#0000F0>7</th></tr></table><BR></BODY></HTML>"));
 }
 
-TEST_F(Site, WelcomeHeadingBannerTitleAndTheFixedFiles) {
+TEST_P(Site, WelcomeHeadingBannerTitleAndTheFixedFiles) {
   open({{1, "Bramley's Seedling", "Bramley", "H"}}, {{1, 0, 0}, {2, 0, 0}});
   DatabaseTitle = "Old apples";
   // A fixed file the site lacks in the program directory is skipped.
@@ -233,13 +235,13 @@ TEST_F(Site, WelcomeHeadingBannerTitleAndTheFixedFiles) {
   EXPECT_EQ(page("about.htm"), page("About.htm"));
 }
 
-TEST_F(Site, NoDesignatorAtAllSaysSoInBothLanguages) {
+TEST_P(Site, NoDesignatorAtAllSaysSoInBothLanguages) {
   for (char language : {'E', 'F'}) {
     SCOPED_TRACE(language);
     destroyForms();
     QDir(data).removeRecursively();
     QDir().mkpath(data);
-    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    ASSERT_TRUE(dbs.make(data, "Orchard"));
     openBreeds({{1, "Nameless", "", "H"}, {2, "Unknown", "", "P"}});
     Language = language;
     const auto shown = generate();
@@ -262,7 +264,7 @@ TEST_F(Site, NoDesignatorAtAllSaysSoInBothLanguages) {
   }
 }
 
-TEST_F(Site, FrenchCountsAndTheProgressShownOnThePedigreeTab) {
+TEST_P(Site, FrenchCountsAndTheProgressShownOnThePedigreeTab) {
   openBreeds(
       {{1, "Belle", "Reine", "H"}, {2, "Grise", "reinette", "H"}, {3, "Jaune", "Reine", "P"}});
   Language = 'F';
@@ -304,7 +306,7 @@ TEST_F(Site, FrenchCountsAndTheProgressShownOnThePedigreeTab) {
   EXPECT_GT(d.state().pumps, 0);
 }
 
-TEST_F(Site, ASecondRunAsksFirstAndKeepsTheFixedFiles) {
+TEST_P(Site, ASecondRunAsksFirstAndKeepsTheFixedFiles) {
   openBreeds({{1, "Golden", "Apple", "H"}});
   generate();
   ASSERT_TRUE(QFileInfo::exists(site + "index.htm"));
@@ -349,7 +351,7 @@ TEST_F(Site, ASecondRunAsksFirstAndKeepsTheFixedFiles) {
   EXPECT_EQ(page("index3.htm"), "mine");
 }
 
-TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
+TEST_P(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
   openBreeds({{1, "Escape", "../x", "H"},
               {2, "Quoted", "Say \"cheese\" it's", "H"},
               {3, "<script>alert(1)</script>", "Pearl", "H"},
@@ -438,7 +440,7 @@ TEST_F(Site, OutsideTextStaysTextAndEveryLinkFindsItsPageInsideTheFolder) {
 // Designators that are no file name, or too long for one: each gets a page
 // of its own under a name the file system takes, and a breeder who follows
 // the links from the index reaches every breed.
-TEST_F(Site, EveryBreedIsReachedByFollowingTheLinksFromTheIndex) {
+TEST_P(Site, EveryBreedIsReachedByFollowingTheLinksFromTheIndex) {
   const QString e = QString::fromUtf8("\xc3\xa9");
   const std::vector<Breed> breeds = {
       {1, "Dot", ".", "H"},
@@ -478,7 +480,7 @@ TEST_F(Site, EveryBreedIsReachedByFollowingTheLinksFromTheIndex) {
 
 // A site folder that is a link to another place: the pages go where it
 // points, the link stays, and nothing there but the site's own files changes.
-TEST_F(Site, ASiteFolderThatIsALinkIsWrittenWhereItPoints) {
+TEST_P(Site, ASiteFolderThatIsALinkIsWrittenWhereItPoints) {
   openBreeds({{1, "Golden", "Apple", "H"}});
   QTemporaryDir elsewhere;
   const QString target = elsewhere.path() + "/published";
@@ -495,7 +497,7 @@ TEST_F(Site, ASiteFolderThatIsALinkIsWrittenWhereItPoints) {
             QStringList{"published"});
 }
 
-TEST_F(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
+TEST_P(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
   openBreeds({{1, "Golden", "Apple", "H"}});
   writeAll(data + "html", "a file where the folder goes");
   const auto shown = generate();
@@ -506,7 +508,7 @@ TEST_F(Site, ASiteFolderThatCannotBeMadeStopsTheRun) {
   EXPECT_FALSE(Form1->pedigreePage->Label7->isVisible());
 }
 
-TEST_F(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
+TEST_P(Site, ARunThatCannotWriteItsPagesLeavesTheSiteAsItWas) {
   openBreeds({{1, "Golden", "Apple", "H"}});
   generate();
   const QByteArray letters = page("Lettera.htm"), welcome = page("zorv99.htm");

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QStorageInfo>
 #include <QPushButton>
-#include <sqlite3.h>
 
 #include "exchange/workbook.h"
 #include "exchange/workbook_exchange.h"
@@ -37,7 +36,7 @@ const QString kLongNote = [] {
   return s.left(5000);
 }();
 
-class Exchange : public OpenDatabase {
+class ExchangeOf : public OpenDatabase {
  protected:
   void reopen(const QString& marker) {
     ScriptedDialogs quiet;
@@ -85,8 +84,10 @@ class Exchange : public OpenDatabase {
 
   QStringList column(const QString& sql) { return rows(sql); }
 };
+using Exchange = OnBothKinds<ExchangeOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Exchange, BothKinds(), KindName);
 
-TEST_F(Exchange, ExportedWorkbookReadsBackInXlrdAndImportsWhole) {
+TEST_P(Exchange, ExportedWorkbookReadsBackInXlrdAndImportsWhole) {
   openFilled();
   const QString xls = data + "Orchard.xls";
   auto shown = press(Form1->ToolButton3, 1);
@@ -157,7 +158,7 @@ TEST_F(Exchange, ExportedWorkbookReadsBackInXlrdAndImportsWhole) {
   EXPECT_TRUE(shown[0].text.startsWith("The database \n\n" + data + "Old_apples_2.vdl"));
 }
 
-TEST_F(Exchange, WorkbooksOfOtherProgramsImportAsTheRulesSay) {
+TEST_P(Exchange, WorkbooksOfOtherProgramsImportAsTheRulesSay) {
   open({{1, "Gala", "GALA", "H"}}, {});
   auto header = [](const char* name) { return QJsonArray{name}; };
   auto sheet = [](const QString& name, const QJsonArray& rows) {
@@ -218,7 +219,7 @@ TEST_F(Exchange, WorkbooksOfOtherProgramsImportAsTheRulesSay) {
   }
 }
 
-TEST_F(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
+TEST_P(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
   std::vector<Breed> breeds;
   for (int i = 1; i <= 300; ++i) breeds.push_back({i, QString("Variety %1").arg(i), "ORCHARD", "H"});
   open(breeds, {{1, 1, 2}});
@@ -252,7 +253,7 @@ TEST_F(Exchange, AbortLeavesNoWorkbookAndKeepsImportedRows) {
   EXPECT_TRUE(p->Edit9->isVisibleTo(p)) << "the counters stay until a database is opened";
 }
 
-TEST_F(Exchange, RowThatCannotBeStoredIsNamed) {
+TEST_P(Exchange, RowThatCannotBeStoredIsNamed) {
   open({{1, "Gala", "GALA", "H"}}, {});
   const QString path = data + "Twice.xls";
   QJsonArray sheets;
@@ -270,7 +271,7 @@ TEST_F(Exchange, RowThatCannotBeStoredIsNamed) {
   EXPECT_EQ(rows("select Person_id from Twice_P order by 1"), QStringList({"1", "2"}));
 }
 
-TEST_F(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
+TEST_P(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
   open({{1, "Gala", "GALA", "H"}}, {});
   press(Form1->ToolButton3, 1);
   QFile f(data + "Orchard.xls");
@@ -317,7 +318,7 @@ TEST_F(Exchange, DamagedFilesEndWithAnErrorAndCreateNothing) {
 
 // A disk that fills while the workbook is written: the breeder is told in
 // the language in force and no file, whole or partial, is left.
-TEST_F(Exchange, WorkbookThatCannotBeWrittenIsReportedAndLeavesNothing) {
+TEST_P(Exchange, WorkbookThatCannotBeWrittenIsReportedAndLeavesNothing) {
   open({{1, "Gala", "GALA", "H"}}, {});
   for (char language : {'E', 'F'}) {
     SCOPED_TRACE(language);
@@ -343,19 +344,11 @@ TEST_F(Exchange, WorkbookThatCannotBeWrittenIsReportedAndLeavesNothing) {
   Language = 'E';
 }
 
-TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
+TEST_P(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
   open({{1, "Gala", "GALA", "H"}}, {});
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(data + "Orchard_P.db").constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "with recursive n(i) as (select 2 union all select i + 1 from n where "
-                           "i < 65536) insert into PERSONS (Person_id, Surname) select i, 'X' from n",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
+  elsewhere("Orchard_P",
+            "with recursive n(i) as (select 2 union all select i + 1 from n where i < 65536) "
+            "insert into PERSONS (Person_id, Surname) select i, 'X' from n");
   reopen(data + "Orchard.vdl");
   const auto shown = press(Form1->ToolButton3, 1);
   ASSERT_EQ(shown.size(), 1u);
@@ -367,7 +360,7 @@ TEST_F(Exchange, TableTooLargeForASheetIsRefusedBeforeWriting) {
 
 // A disk that is full: the breeder is told so, in the language in force,
 // and no file is left.
-TEST_F(Exchange, ExportOnAFullDiskSaysTheDiskIsFull) {
+TEST_P(Exchange, ExportOnAFullDiskSaysTheDiskIsFull) {
   open({{1, "Gala", "GALA", "H"}}, {});
   exec("update Orchard_P set Note = printf('%.*c', 20000, 'x') where Person_id = 1");
   const QString full = withSeparator(tmp.path() + "/full");
@@ -417,7 +410,7 @@ TEST_F(Exchange, ExportOnAFullDiskSaysTheDiskIsFull) {
 // A text longer than a cell holds is refused before anything is written,
 // with the record and the field named: cut, it would come back shorter
 // without a word. The limit counts UTF-16 units, as the file does.
-TEST_F(Exchange, TextTooLongForACellIsRefusedBeforeWriting) {
+TEST_P(Exchange, TextTooLongForACellIsRefusedBeforeWriting) {
   open({{1, "Gala", "GALA", "H"}, {2, "", "NONAME", "H"}}, {});
   const QString xls = data + "Orchard.xls";
   struct Case {
@@ -485,7 +478,7 @@ TEST_F(Exchange, TextTooLongForACellIsRefusedBeforeWriting) {
 // odd number of units, so some record ends inside such a character unless
 // the writer keeps it whole. Peers that decode each record's part on its
 // own could not read a split one.
-TEST_F(Exchange, CharactersBeyondTheBasicPlaneStayWholeAcrossRecords) {
+TEST_P(Exchange, CharactersBeyondTheBasicPlaneStayWholeAcrossRecords) {
   open({{1, "Gala", "GALA", "H"}, {2, "Fuji", "FUJI", "H"}}, {});
   exec("update Orchard_P set Note = replace(printf('%.*c', 16000, 'x'), 'x', '🍎') where Person_id = 1");
   exec("update Orchard_P set Note = 'a' || replace(printf('%.*c', 16000, 'x'), 'x', '🍏') where Person_id = 2");
@@ -521,7 +514,7 @@ TEST_F(Exchange, CharactersBeyondTheBasicPlaneStayWholeAcrossRecords) {
 
 // The abort button works while the workbook is being read, before
 // anything is made.
-TEST_F(Exchange, AbortWhileTheWorkbookIsReadMakesNothing) {
+TEST_P(Exchange, AbortWhileTheWorkbookIsReadMakesNothing) {
   open({{1, "Gala", "GALA", "H"}}, {});
   ASSERT_EQ(press(Form1->ToolButton3, 1).size(), 1u);
   ASSERT_TRUE(QFile::copy(data + "Orchard.xls", data + "Read.xls"));
@@ -542,7 +535,7 @@ TEST_F(Exchange, AbortWhileTheWorkbookIsReadMakesNothing) {
 // import would read one (the end of a sheet's data in column A, or a field
 // it stores) it refuses before making anything, naming the sheet and the
 // cell; elsewhere the formula does not matter.
-TEST_F(Exchange, FormulasWithoutResultAreRefusedWhereTheImportReadsThem) {
+TEST_P(Exchange, FormulasWithoutResultAreRefusedWhereTheImportReadsThem) {
   open({{1, "Gala", "GALA", "H"}}, {});
   const QJsonObject formula{{"formula", "1+1"}};
   const QJsonObject date{{"date", "2024-03-15"}, {"format", "DD/MM/YYYY"}};
@@ -610,7 +603,7 @@ TEST_F(Exchange, FormulasWithoutResultAreRefusedWhereTheImportReadsThem) {
 
 // The same formulas once a spreadsheet program computed and saved them:
 // their stored results are imported.
-TEST_F(Exchange, FormulaResultsStoredByASpreadsheetAreImported) {
+TEST_P(Exchange, FormulaResultsStoredByASpreadsheetAreImported) {
   if (!haveSsconvert()) GTEST_SKIP() << "Gnumeric's ssconvert is not installed";
   open({{1, "Gala", "GALA", "H"}}, {});
   QJsonArray six;
