@@ -18,14 +18,15 @@
 #include "store/filesets.h"
 #include "store/session.h"
 #include "tests/exchange/qstring_print.h"
-#include "tests/support/fixtures.h"
+#include "tests/support/kinds.h"
 #include "tests/support/recording_work.h"
 
 namespace vdl::test {
 namespace {
 
-class ExchangeWork : public ::testing::Test {
+class ExchangeWorkOf : public ::testing::Test {
  protected:
+  virtual Kind kind() const { return Kind::File; }
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     ASSERT_EQ(QApplication::topLevelWidgets().size(), 0) << "no window is needed";
@@ -39,7 +40,8 @@ class ExchangeWork : public ::testing::Test {
     DatabaseDirectory = data;
     Language = 'E';
     seam::state().reset();
-    ASSERT_TRUE(makeDatabase(data, "Orchard"));
+    dbs.setKind(kind());
+    ASSERT_TRUE(dbs.make(data, "Orchard"));
   }
   void TearDown() override {
     dm.reset();
@@ -67,21 +69,28 @@ class ExchangeWork : public ::testing::Test {
   QString sql(const QString& file, const QString& statement) {
     return sqlOn(data + file, statement.toUtf8().constData());
   }
+  // The same on a table of the database the work runs on, whatever its kind.
+  QString orchard(const QString& table, const QString& statement) {
+    return dbs.other(data, table, statement);
+  }
 
   // Three breeds under two designators, two families, an event and a source.
   void small() {
-    sql("Orchard_P.db", "insert into PERSONS (Person_id, Surname, Given, Famc) values "
-                        "(1, 'COX', 'Orange', 0), (2, 'COX', 'Queen', 0), (3, 'APPLE', 'Golden', 10)");
-    sql("Orchard_F.db", "insert into FAMILIES (Family_id, Husband_id, Wife_id) values (10, 1, 2), (11, 2, 1)");
-    sql("Orchard_E.db", "insert into EVENTS (Person_id, Event) values (3, 'Grafted')");
-    sql("Orchard_S.db", "insert into SOURCE (Source_id, Author) values (7, 'Leroy')");
+    orchard("Orchard_P",
+            "insert into PERSONS (Person_id, Surname, Given, Famc) values "
+            "(1, 'COX', 'Orange', 0), (2, 'COX', 'Queen', 0), (3, 'APPLE', 'Golden', 10)");
+    orchard("Orchard_F",
+            "insert into FAMILIES (Family_id, Husband_id, Wife_id) values (10, 1, 2), (11, 2, 1)");
+    orchard("Orchard_E", "insert into EVENTS (Person_id, Event) values (3, 'Grafted')");
+    orchard("Orchard_S", "insert into SOURCE (Source_id, Author) values (7, 'Leroy')");
   }
   void manyBreeds(int n) {
-    sql("Orchard_P.db", QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k "
-                                       "where i < %1) insert into PERSONS (Person_id, Surname, Given) "
-                                       "select i, 'ORCHARD', 'Variety ' || i from k")
-                            .arg(n));
-    sql("Orchard_F.db", "insert into FAMILIES (Family_id, Husband_id, Wife_id) values (1, 1, 2)");
+    orchard("Orchard_P",
+            QStringLiteral("with recursive k(i) as (select 1 union all select i + 1 from k "
+                           "where i < %1) insert into PERSONS (Person_id, Surname, Given) "
+                           "select i, 'ORCHARD', 'Variety ' || i from k")
+                .arg(n));
+    orchard("Orchard_F", "insert into FAMILIES (Family_id, Husband_id, Wife_id) values (1, 1, 2)");
   }
 
   // Each phase as it began, with its steps.
@@ -106,10 +115,13 @@ class ExchangeWork : public ::testing::Test {
 
   QTemporaryDir tmp;
   QString prog, data;
+  Databases dbs;
   std::unique_ptr<TDM> dm;
 };
+using ExchangeWork = OnBothKinds<ExchangeWorkOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, ExchangeWork, BothKinds(), KindName);
 
-TEST_F(ExchangeWork, ExportShowsEachSheetAsAPhaseWithItsCounterAndWritesTheWorkbook) {
+TEST_P(ExchangeWork, ExportShowsEachSheetAsAPhaseWithItsCounterAndWritesTheWorkbook) {
   small();
   open();
   RecordingWork work(true);
@@ -145,7 +157,7 @@ TEST_F(ExchangeWork, ExportShowsEachSheetAsAPhaseWithItsCounterAndWritesTheWorkb
 
 // A stop asked at a given record of a sheet ends the export there: no later
 // sheet begins, and no file, whole or partial, is left.
-TEST_F(ExchangeWork, ExportStoppedAtARowWritesNothing) {
+TEST_P(ExchangeWork, ExportStoppedAtARowWritesNothing) {
   manyBreeds(300);
   open();
   struct Case {
@@ -177,7 +189,7 @@ TEST_F(ExchangeWork, ExportStoppedAtARowWritesNothing) {
   EXPECT_TRUE(QFileInfo::exists(data + "Orchard.xls"));
 }
 
-TEST_F(ExchangeWork, ImportShowsTheReadingThenEachSheetAndCountsWhatItStores) {
+TEST_P(ExchangeWork, ImportShowsTheReadingThenEachSheetAndCountsWhatItStores) {
   small();
   open();
   QuietWork quiet;
@@ -215,7 +227,7 @@ TEST_F(ExchangeWork, ImportShowsTheReadingThenEachSheetAndCountsWhatItStores) {
 // A stop while the workbook is read makes nothing; a stop at a row keeps
 // the rows stored before it, whole, in a database that is no longer marked
 // as being filled.
-TEST_F(ExchangeWork, ImportStoppedKeepsWhatItStoredAndNothingElse) {
+TEST_P(ExchangeWork, ImportStoppedKeepsWhatItStoredAndNothingElse) {
   manyBreeds(300);
   open();
   QuietWork quiet;
@@ -259,10 +271,11 @@ TEST_F(ExchangeWork, ImportStoppedKeepsWhatItStoredAndNothingElse) {
   }
 }
 
-TEST_F(ExchangeWork, SiteCountsItsDesignatorsInTwoPassesAndAsksBeforeReplacing) {
+TEST_P(ExchangeWork, SiteCountsItsDesignatorsInTwoPassesAndAsksBeforeReplacing) {
   small();
-  sql("Orchard_P.db", "insert into PERSONS (Person_id, Surname, Given) values (4, 'egremont', 'Russet'), "
-                      "(5, '', 'Nameless')");
+  orchard("Orchard_P",
+          "insert into PERSONS (Person_id, Surname, Given) values (4, 'egremont', 'Russet'), "
+          "(5, '', 'Nameless')");
   for (const QString& f : SiteFixedFiles())
     ASSERT_TRUE(QFile::copy(QStringLiteral(VDL_STAGE_DIR) + f, prog + f)) << f.toStdString();
   open();
@@ -293,7 +306,7 @@ TEST_F(ExchangeWork, SiteCountsItsDesignatorsInTwoPassesAndAsksBeforeReplacing) 
 
   // A second run asks first; no leaves the site as it is.
   const auto before = snapshot(data + "html");
-  sql("Orchard_P.db", "update PERSONS set Surname = 'PIPPIN' where Person_id = 3");
+  orchard("Orchard_P", "update PERSONS set Surname = 'PIPPIN' where Person_id = 3");
   QString question;
   run.overwrite = [&](const QString& q) {
     question = q;
