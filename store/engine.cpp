@@ -343,7 +343,7 @@ std::optional<ServerPlace> Engine::serverOf(const QString& alias) const {
 bool Engine::serverChangedElsewhere(const QString& alias) {
   const std::optional<ServerPlace> place = serverOf(alias);
   try {
-    return place && servers_->changedElsewhere(*place, place->schema);
+    return place && servers_->changedElsewhere(*place, TableId(attached_.at(alias).serverTable));
   } catch (const ServerError&) {
     return false;
   }
@@ -496,7 +496,7 @@ QString Engine::attach(const QString& file) {
       exec(QStringLiteral("DETACH DATABASE %1").arg(alias));
       throw;
     }
-    attached_[alias] = Attached{canonical, identity, table, 1, server->first};
+    attached_[alias] = Attached{canonical, identity, table, 1, server->first, int(server->second)};
     return alias;
   }
   {
@@ -508,7 +508,7 @@ QString Engine::attach(const QString& file) {
       throw EngineError(QStringLiteral("Cannot open table %1: %2").arg(file, e.what()));
     }
   }
-  Attached a{canonical, identity, QString(), 1, std::nullopt};
+  Attached a{canonical, identity, QString(), 1, std::nullopt, -1};
   try {
     exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(alias));
     exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(alias));

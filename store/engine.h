@@ -251,6 +251,7 @@ class Engine {
     QString table;
     int refs = 0;
     std::optional<ServerPlace> place;
+    int serverTable = -1;  // its TableId
   };
   sqlite3* db_ = nullptr;
   QString mainFile_;

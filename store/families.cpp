@@ -200,7 +200,8 @@ int ListFamilies(TDM& dm, LongWork& work, const std::function<void(const FamilyL
   q.close();
   q.sql().clear();
   q.clearParams();
-  q.sql() << "select * from " + sqlName(FamiliesTableName);
+  // By number, which a table file's index gives and a server must be asked for.
+  q.sql() << "select * from " + sqlName(FamiliesTableName) + " order by Family_id";
   q.prepare();
   q.open();
   const int n = q.recordCount();

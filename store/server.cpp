@@ -323,14 +323,14 @@ void ServerConnection::rollback() {
   }
 }
 
-QStringList ServerConnection::changedSchemas() {
+QStringList ServerConnection::changesTold() {
   QStringList out;
   if (!conn_ || !PQconsumeInput(conn_)) return out;
   while (PGnotify* n = PQnotifies(conn_)) {
     // Our own commits are known already.
     if (n->be_pid != PQbackendPID(conn_)) {
-      const QString schema = QString::fromUtf8(n->extra);
-      if (!out.contains(schema)) out << schema;
+      const QString told = QString::fromUtf8(n->extra);
+      if (!out.contains(told)) out << told;
     }
     PQfreemem(n);
   }

@@ -105,9 +105,10 @@ class ServerConnection {
   // Round trips to the server since the connection opened, for tests and
   // benchmarks that count them.
   qint64 roundTrips() const { return roundTrips_; }
-  // The schemas whose tables other sessions changed since the last call
-  // (from LISTEN vdl_changes); never waits.
-  QStringList changedSchemas();
+  // What other sessions told of their commits since the last call (LISTEN
+  // vdl_changes): "schema/TABLE" for a table, "schema" for all of a
+  // schema's tables. Never waits.
+  QStringList changesTold();
   pg_conn* handle() const { return conn_; }
   // How many times the connection was made again after a loss; changes told
   // in between were missed.

@@ -76,7 +76,8 @@ QString functionStatements(const QString& s) {
              "END $f$;\n"
              "REVOKE ALL ON FUNCTION %1.vdl_history() FROM PUBLIC;\n"
              "CREATE FUNCTION %1.vdl_notify() RETURNS trigger LANGUAGE plpgsql AS $f$\n"
-             "BEGIN PERFORM pg_notify('%4', TG_TABLE_SCHEMA); RETURN NULL; END $f$;\n")
+             "BEGIN PERFORM pg_notify('%4', TG_TABLE_SCHEMA || '/' || TG_TABLE_NAME); RETURN NULL; "
+             "END $f$;\n")
       .arg(s, QLatin1String(kRowVersionColumn), QLatin1String(kRowKeyColumn),
            QLatin1String(kServerChannel));
 }

@@ -97,6 +97,7 @@ struct Plan {
   quint64 columns = 0;  // bit i: layout column i is read
   bool few = false;
   int single = -2;  // the column of the one equality, when that is the whole plan
+  QString limit;    // " LIMIT $n", after the order when there is one
   QList<int> kinds;  // per argv: 0 plain value, 1 IN list of numbers, 2 IN list of texts, 3 limit
 };
 
@@ -104,19 +105,20 @@ QString planText(const Plan& p) {
   QStringList kinds;
   for (int k : p.kinds) kinds << QString::number(k);
   return QString::number(p.columns) + '\x1f' + (p.few ? "1" : "0") + '\x1f' + kinds.join(',') +
-         '\x1f' + p.where + '\x1f' + p.order + '\x1f' + QString::number(p.single);
+         '\x1f' + p.where + '\x1f' + p.order + '\x1f' + QString::number(p.single) + '\x1f' + p.limit;
 }
 
 Plan parsePlan(const char* text) {
   Plan p;
   const QStringList parts = QString::fromUtf8(text ? text : "").split('\x1f');
-  if (parts.size() != 6) return p;
+  if (parts.size() != 7) return p;
   p.columns = parts[0].toULongLong();
   p.few = parts[1] == "1";
   for (const QString& k : parts[2].split(',', Qt::SkipEmptyParts)) p.kinds << k.toInt();
   p.where = parts[3];
   p.order = parts[4];
   p.single = parts[5].toInt();
+  p.limit = parts[6];
   return p;
 }
 
@@ -324,7 +326,7 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
         info->aConstraintUsage[i].argvIndex = ++arg;
         info->aConstraintUsage[i].omit = 1;
         plan.kinds << 3;
-        plan.order += QStringLiteral(" LIMIT $%1::bigint").arg(arg);
+        plan.limit = QStringLiteral(" LIMIT $%1::bigint").arg(arg);
         plan.few = true;
         break;
       }
@@ -434,6 +436,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
   // A lookup that rows read ahead answer whole costs no round trip.
   if (t->target->kept && !t->inWrite && t->link->engineDepth == 0 && plan.single > -2 &&
       argc == 1 &&
+      plan.limit.isEmpty() &&
       (plan.order.isEmpty() || plan.order.startsWith(QLatin1String("row_key ASC"))) &&
       sqlite3_value_type(argv[0]) != SQLITE_NULL) {
     const auto& complete = t->target->kept->complete;
@@ -486,6 +489,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
   if (none) sql += QStringLiteral(" WHERE false");
   else if (!plan.where.isEmpty()) sql += QStringLiteral(" WHERE ") + plan.where;
   if (!plan.order.isEmpty()) sql += QStringLiteral(" ORDER BY ") + plan.order;
+  sql += plan.limit;
   ServerTables::Link* link = t->link;
   try {
     if (link->engineDepth > 0) link->ensureTransaction();
@@ -900,17 +904,27 @@ void ServerTables::endSnapshot() {
   engineCommit();
 }
 
-bool ServerTables::changedElsewhere(const ServerPlace& place, const QString& schema) {
+bool ServerTables::changedElsewhere(const ServerPlace& place, const TableId table) {
   auto it = links_.find(linkKey(place));
   if (it == links_.end()) return false;
-  QStringList& told = changed_[it->first];
-  for (const QString& s : it->second->conn->changedSchemas())
-    if (!told.contains(s)) told << s;
+  const QChar separator(0x1f);
+  for (const QString& told : it->second->conn->changesTold()) {
+    // "schema/TABLE", or a schema alone for all its tables (a restore).
+    const int slash = told.lastIndexOf('/');
+    const TableLayout* named = slash > 0 ? findLayout(told.mid(slash + 1)) : nullptr;
+    QSet<QString>& tables = changed_[it->first + separator + (named ? told.left(slash) : told)];
+    if (named) {
+      tables.insert(QLatin1String(named->name));
+    } else {
+      for (int t = 0; t < TableCount; ++t) tables.insert(QLatin1String(layout(TableId(t)).name));
+    }
+  }
+  const QString name = QLatin1String(layout(table).name);
   // What others did while the connection was being made again was not told.
-  int& resets = resetsSeen_[it->first + QChar(0x1f) + schema];
+  int& resets = resetsSeen_[it->first + separator + place.schema + separator + name];
   const bool missed = resets != it->second->conn->resets();
   resets = it->second->conn->resets();
-  return told.removeAll(schema) > 0 || missed;
+  return changed_[it->first + separator + place.schema].remove(name) || missed;
 }
 
 void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int generationsUp,

@@ -6,6 +6,7 @@
 // list is read keys first; what the server cannot judge as SQLite would
 // (our case-insensitive LIKE and collation) is left to SQLite.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <array>
 #include <map>
@@ -44,8 +45,9 @@ class ServerTables {
   void beginSnapshot();
   void endSnapshot();
 
-  // The schemas of `place` that other sessions changed since the last look.
-  bool changedElsewhere(const ServerPlace& place, const QString& schema);
+  // True when other sessions changed `table` (a layout name) of `place`'s
+  // schema since the last look at that table.
+  bool changedElsewhere(const ServerPlace& place, const TableId table);
 
   // Drops every connection; only when no server table is attached.
   void closeAll();
@@ -77,7 +79,7 @@ class ServerTables {
   sqlite3* db_;
   std::map<QString, std::unique_ptr<Link>> links_;  // by server, user, database
   std::vector<std::unique_ptr<Target>> targets_;
-  std::map<QString, QStringList> changed_;
+  std::map<QString, QSet<QString>> changed_;  // per link and schema: the tables told
   std::map<QString, int> resetsSeen_;  // per link and schema
   int engineDepth_ = 0;
   bool snapshot_ = false;  // schemas told, per link, not yet asked for

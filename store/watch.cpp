@@ -4,8 +4,6 @@
 
 #include "store/engine.h"
 
-#include <map>
-
 namespace vdl {
 
 namespace {
@@ -74,15 +72,10 @@ QStringList TableWatch::changed() {
   if (watched_.empty() || sqlite3_get_autocommit(Engine::instance().db()) == 0) return out;
   const NoWaiting quick;
   Engine& eng = Engine::instance();
-  std::map<QString, bool> told;  // per server and schema, asked once a look
   for (Watched& w : watched_) {
-    // A team database's tables are told by the server's notifications,
-    // which name the schema: each of its tables is read again.
-    if (const auto place = eng.serverOf(w.alias)) {
-      const QString key = ServerPlaceText(*place) + '/' + place->schema;
-      auto it = told.find(key);
-      if (it == told.end()) it = told.emplace(key, eng.serverChangedElsewhere(w.alias)).first;
-      if (it->second) out << w.table;
+    // A team database's tables are told by the server's notifications.
+    if (eng.serverOf(w.alias)) {
+      if (eng.serverChangedElsewhere(w.alias)) out << w.table;
       continue;
     }
     qint64 now = 0;

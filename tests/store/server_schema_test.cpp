@@ -65,7 +65,8 @@ class ServerSchema : public ::testing::Test {
 // hears that `schema` changed.
 bool heardChange(ServerConnection& listener, const QString& schema) {
   for (int i = 0; i < 100; ++i) {
-    if (listener.changedSchemas().contains(schema)) return true;
+    for (const QString& told : listener.changesTold())
+      if (told.startsWith(schema + '/')) return true;
     pollfd p{PQsocket(listener.handle()), POLLIN, 0};
     poll(&p, 1, 100);
   }
@@ -173,7 +174,7 @@ TEST_F(ServerSchema, RenameKeepsHistoryVersionsAndNotificationsUnderTheNewName) 
     ASSERT_TRUE(ServerSchemaExists(*admin, to));
 
     ServerConnection listener(test::TestClusterPlace());
-    listener.changedSchemas();
+    listener.changesTold();
     admin->exec(QStringLiteral("UPDATE %1 SET \"Wife_id\" = 2 WHERE \"Family_id\" = 4")
                     .arg(table(to, Families)));
     EXPECT_TRUE(heardChange(listener, to));

@@ -95,8 +95,6 @@ const std::vector<Breed> kBreeds = {
 // --------------------------------------------------------------- cleaning
 
 TEST_P(Families, CleaningKeepsWhatBreedsOrMarriagesUseAndRemovesTheRest) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the server tables turn the cleaning's EXISTS into ORDER BY without a term";
   openWith(kBreeds,
            {{1, 0, 0},   // breed 5 comes from it
             {2, 1, 2},   // "Marriage" owned by the pollen parent, seed parent as spouse
@@ -133,8 +131,6 @@ TEST_P(Families, CleaningKeepsWhatBreedsOrMarriagesUseAndRemovesTheRest) {
 }
 
 TEST_P(Families, CleaningWithNothingUnusedRemovesNothing) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the server tables turn the cleaning's EXISTS into ORDER BY without a term";
   openWith(kBreeds, {{1, 0, 0}, {8, 1, 4}, {2, 1, 2}}, {{1, "Marriage", 2}});
   showTab();
   const std::pair<char, QString> summaries[] = {
@@ -148,8 +144,6 @@ TEST_P(Families, CleaningWithNothingUnusedRemovesNothing) {
 }
 
 TEST_P(Families, SharedFamilyOfUnknownParentsGoesWhenNoBreedUsesIt) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the server tables turn the cleaning's EXISTS into ORDER BY without a term";
   openWith({{1, "Gala", "royal", "S"}, {2, "Fuji", "FJ", "P", 2}}, {{1, 0, 0}, {2, 0, 0}});
   showTab();
   EXPECT_EQ(clean(), "Cleaning completed\n\n1 families kept.\n\n1 families removed.");
@@ -160,8 +154,6 @@ TEST_P(Families, SharedFamilyOfUnknownParentsGoesWhenNoBreedUsesIt) {
 // far; a failure part way, or a stop asked for where allowed, removes no
 // family, and a stop that is not allowed changes nothing of the pass.
 TEST_P(Families, CleaningThatFailsOrStopsHalfwayRemovesNothing) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the server tables turn the cleaning's EXISTS into ORDER BY without a term";
   openWith(kBreeds, {{3, 3, 4}, {4, 1, 3}, {8, 1, 4}, {7, 4, 1}});
   const struct {
     const char* what;
@@ -208,8 +200,6 @@ TEST_P(Families, CleaningThatFailsOrStopsHalfwayRemovesNothing) {
 // click takes no effect: the list window does not open in the middle of the
 // cleaning, and its Close does not close it in the middle of its filling.
 TEST_P(Families, ClicksDuringTheCleaningOrTheListDoNothing) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the server tables turn the cleaning's EXISTS into ORDER BY without a term";
   openWith(kBreeds, {{8, 1, 4}, {1, 0, 0}, {9, 99, 2}, {10, 3, 98}, {2, 1, 2}});
   showTab();
   int tried = 0;
@@ -467,8 +457,6 @@ TEST_P(Families, FamilyDeletedByAnotherCopyWhileItsNoteIsTypedIsNotWrittenBack) 
 // ----------------------------------------------------- family list window
 
 TEST_P(Families, ListWindowNamesBothParentsAndStepsOncePerRow) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "the list reads a team database's families in storage order, not by number";
   openWith(kBreeds, {{8, 1, 4}, {1, 0, 0}, {9, 99, 2}, {10, 3, 98}, {2, 1, 2}});
   showTab();
   std::vector<int> steps;

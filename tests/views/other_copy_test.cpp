@@ -276,9 +276,6 @@ TEST_P(OtherCopy, ASourceBeingTypedIsLeftAloneUntilItIsCancelled) {
 }
 
 TEST_P(OtherCopy, OwnWritesAreNotTakenForAnotherCopys) {
-  if (GetParam() == Kind::Team)
-    GTEST_SKIP() << "a team database's notifications name the schema, not the table: the "
-                    "repositories added below re-read the breeds too";
   openOrchard();
   QSignalSpy refreshed(&notifier(), &Notifier::breedsChangedElsewhere);
   Form1->PageControl1->setCurrentWidget(Form1->_persons);
