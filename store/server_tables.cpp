@@ -388,8 +388,9 @@ int fetchMore(Table* t, Cursor* c) {
   c->rows = t->link->conn->exec(QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name));
   c->row = 0;
   c->more = c->rows.rows() == c->batch;
-  // Lists are read in growing batches: a lookup stops after the first.
-  c->batch = std::min(c->batch * 4, 16384);
+  // Lists are read in batches growing fourfold: a lookup stops after the
+  // first, a list of a million keys takes ten.
+  c->batch = std::min(c->batch * 4, 262144);
   return SQLITE_OK;
 }
 
@@ -946,10 +947,12 @@ void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int
       "  WHERE up.depth < $2 AND x.id > 0),"
       // Missing parents are looked up as 0: read whatever holds that id too.
       " ids AS (SELECT id FROM up UNION SELECT 0),"
-      " ps AS (SELECT * FROM %1 WHERE \"Person_id\" IN (SELECT id FROM ids)"
+      // Arrays rather than IN under OR, so that the server looks the rows up
+      // by their indexes instead of reading the tables whole.
+      " ps AS (SELECT * FROM %1 WHERE \"Person_id\" = ANY(ARRAY(SELECT id FROM ids))"
       "  OR ($3 AND (\"Father_id\" = $1::float8 OR \"Mother_id\" = $1::float8))),"
-      " fs AS (SELECT * FROM %2 WHERE \"Family_id\" = 0 OR \"Family_id\" IN"
-      "  (SELECT \"Famc\" FROM ps WHERE \"Person_id\" IN (SELECT id FROM ids)))"
+      " fs AS (SELECT * FROM %2 WHERE \"Family_id\" = ANY(ARRAY(SELECT 0::float8 UNION"
+      "  SELECT \"Famc\" FROM ps WHERE \"Person_id\" = ANY(ARRAY(SELECT id FROM ids)))))"
       " SELECT 'P', to_jsonb(ps)::text FROM ps"
       " UNION ALL SELECT 'F', to_jsonb(fs)::text FROM fs"
       " UNION ALL SELECT 'I', id::text FROM ids")
