@@ -191,11 +191,7 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
   try {
     // Tables are attached and detached as statements come and go: the
     // right is asked once.
-    if (target->mayWrite < 0) {
-      ServerResult r = t->link->conn->exec(
-          QStringLiteral("SELECT has_table_privilege($1, 'UPDATE')"), {t->qualified});
-      target->mayWrite = r.rows() == 1 && r.text(0, 0) == QLatin1String("t");
-    }
+    if (target->mayWrite < 0) tables->askRights(target);
     t->mayWrite = target->mayWrite == 1;
   } catch (const ServerError& e) {
     delete t;
@@ -388,9 +384,9 @@ int fetchMore(Table* t, Cursor* c) {
   c->rows = t->link->conn->exec(QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name));
   c->row = 0;
   c->more = c->rows.rows() == c->batch;
-  // Lists are read in batches growing fourfold: a lookup stops after the
-  // first, a list of a million keys takes ten.
-  c->batch = std::min(c->batch * 4, 262144);
+  // Lists are read in batches growing sixteenfold: a lookup stops after the
+  // first, a list of a million keys takes five.
+  c->batch = std::min(c->batch * 16, 262144);
   return SQLITE_OK;
 }
 
@@ -540,7 +536,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
       c->rows = std::move(answers.back());
       c->row = 0;
       c->more = c->rows.rows() == c->batch;
-      c->batch *= 4;
+      c->batch *= 16;
     }
   } catch (const ServerError& e) {
     if (link->txOpen) link->failed = true;
@@ -855,6 +851,30 @@ int ServerTables::tableArgument(const ServerPlace& place, TableId table) {
       return int(i);
   targets_.push_back(std::make_unique<Target>(Target{link, place.schema, table, nullptr, -1}));
   return int(targets_.size() - 1);
+}
+
+void ServerTables::askRights(Target* asking) {
+  // The six tables of the schema in one round trip, for the tables that
+  // are attached later.
+  std::vector<Target*> all;
+  QStringList asked;
+  std::vector<QVariant> names;
+  for (int t = 0; t < TableCount; ++t) {
+    Target* found = nullptr;
+    for (auto& target : targets_)
+      if (target->link == asking->link && target->schema == asking->schema && target->table == t)
+        found = target.get();
+    if (!found) {
+      targets_.push_back(std::make_unique<Target>(Target{asking->link, asking->schema, TableId(t), nullptr, -1}));
+      found = targets_.back().get();
+    }
+    all.push_back(found);
+    names.push_back(qualifiedName(asking->schema, TableId(t)));
+    asked << QStringLiteral("has_table_privilege($%1, 'UPDATE')").arg(t + 1);
+  }
+  ServerResult r = asking->link->conn->exec(QStringLiteral("SELECT ") + asked.join(", "), names);
+  for (size_t i = 0; i < all.size(); ++i)
+    all[i]->mayWrite = r.rows() == 1 && r.text(0, int(i)) == QLatin1String("t");
 }
 
 ServerTables::Target* ServerTables::target(int argument) const {

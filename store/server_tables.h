@@ -74,6 +74,8 @@ class ServerTables {
     int mayWrite = -1;           // asked of the server once: -1 not yet
   };
   Target* target(int argument) const;
+  // Asks the server once which of the schema's tables this user may write.
+  void askRights(Target* asking);
 
  private:
   sqlite3* db_;
