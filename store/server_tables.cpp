@@ -27,6 +27,7 @@ struct ServerTables::Link {
   bool snapshot = false;     // the next transaction reads one snapshot
   qint64 nextCursor = 1;
   QStringList writing;       // schemas whose writers' lock the transaction holds
+  bool utf8 = false;         // the server's texts are UTF-8: its regular expressions work on characters
 
   void ensureTransaction() {
     if (txOpen) return;
@@ -248,6 +249,17 @@ int xBestIndex(sqlite3_vtab* vt, sqlite3_index_info* info) {
       }
     }
     const QString name = column(t, col);
+    // Our LIKE ignores case beyond ASCII, which no index of the server's
+    // knows: the server gets a regular expression that lets through every
+    // text the LIKE may take, and SQLite judges those.
+    if (c.op == SQLITE_INDEX_CONSTRAINT_LIKE && !isNumber(t, col) && col >= 0 && t->link->utf8) {
+      where << QStringLiteral("%1 ~ $%2::text").arg(name).arg(arg + 1);
+      info->aConstraintUsage[i].argvIndex = ++arg;
+      plan.kinds << 4;
+      allTaken = false;
+      cost = std::min(cost, 1e5);
+      continue;
+    }
     const QString cast = isNumber(t, col) ? (col < 0 ? "::bigint" : "::float8") : "::text";
     QString cond;
     bool in = false;
@@ -371,6 +383,56 @@ QString arrayLiteral(const QList<QVariant>& items) {
   return '{' + out.join(',') + '}';
 }
 
+// Every character whose case folds as `c`'s does, for the regular
+// expressions that stand for our LIKE on the server.
+const std::vector<char32_t>& sameFold(char32_t c) {
+  static const std::unordered_map<char32_t, std::vector<char32_t>> classes = [] {
+    std::unordered_map<char32_t, std::vector<char32_t>> byFold;
+    for (char32_t x = 0; x <= 0x10FFFF; ++x) {
+      if (x >= 0xD800 && x <= 0xDFFF) continue;
+      const char32_t f = x < 0x80 ? (x >= 'A' && x <= 'Z' ? x + 32 : x) : QChar::toCaseFolded(x);
+      if (f != x) {
+        auto& members = byFold[f];
+        if (members.empty()) members.push_back(f);
+        members.push_back(x);
+      }
+    }
+    return byFold;
+  }();
+  static const std::vector<char32_t> none;
+  const char32_t f = c < 0x80 ? (c >= 'A' && c <= 'Z' ? c + 32 : c) : QChar::toCaseFolded(c);
+  auto it = classes.find(f);
+  return it == classes.end() ? none : it->second;
+}
+
+// A LIKE pattern (% and _, no escape character) as an anchored regular
+// expression matching at least what our LIKE matches.
+QVariant likeExpression(const QVariant& pattern) {
+  if (pattern.isNull()) return pattern;
+  QString out = QStringLiteral("^");
+  for (const char32_t c : pattern.toString().toUcs4()) {
+    if (c == U'%') {
+      out += QStringLiteral(".*");
+    } else if (c == U'_') {
+      out += QLatin1Char('.');
+    } else {
+      const std::vector<char32_t>& members = sameFold(c);
+      out += QLatin1Char('[');
+      if (members.empty()) {
+        // Inside brackets only these mean something else.
+        if (c == U'\\' || c == U']' || c == U'^' || c == U'-' || c == U'[') out += QLatin1Char('\\');
+        out += QString::fromUcs4(&c, 1);
+      }
+      for (const char32_t m : members) {
+        if (m == U'\\' || m == U']' || m == U'^' || m == U'-' || m == U'[') out += QLatin1Char('\\');
+        out += QString::fromUcs4(&m, 1);
+      }
+      out += QLatin1Char(']');
+    }
+  }
+  return out + QLatin1Char('$');
+}
+
 // A number column compared with text that is no number: SQLite finds no
 // equal row; the server would refuse the statement.
 bool numeric(const QVariant& v) {
@@ -464,6 +526,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
         items << item;
       }
       params.push_back(arrayLiteral(items));
+    } else if (kind == 4) {
+      params.push_back(likeExpression(valueOf(argv[i])));
     } else {
       const QVariant value = valueOf(argv[i]);
       params.push_back(value);
@@ -872,9 +936,11 @@ void ServerTables::askRights(Target* asking) {
     names.push_back(qualifiedName(asking->schema, TableId(t)));
     asked << QStringLiteral("has_table_privilege($%1, 'UPDATE')").arg(t + 1);
   }
+  asked << QStringLiteral("current_setting('server_encoding') = 'UTF8'");
   ServerResult r = asking->link->conn->exec(QStringLiteral("SELECT ") + asked.join(", "), names);
   for (size_t i = 0; i < all.size(); ++i)
     all[i]->mayWrite = r.rows() == 1 && r.text(0, int(i)) == QLatin1String("t");
+  asking->link->utf8 = r.rows() == 1 && r.text(0, TableCount) == QLatin1String("t");
 }
 
 ServerTables::Target* ServerTables::target(int argument) const {

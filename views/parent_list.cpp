@@ -52,17 +52,41 @@ struct Condition {
   QVariantList binds;
 };
 
-Condition typedCondition(const QString& typed) {
+// The same start of the variety as a plain LIKE, without an escape
+// character: an escaped character matches any one here. Looser than the
+// condition it goes with, but a table on a server can be asked for it.
+Condition withVarietyStart(Condition c, const QString& start) {
+  QString loose;
+  for (int i = 0; i < start.size(); ++i) {
+    if (start[i] == QLatin1Char('\\') && i + 1 < start.size()) {
+      loose += QLatin1Char('_');
+      ++i;
+    } else {
+      loose += start[i];
+    }
+  }
+  // A variety may be empty only when nothing of it was typed.
+  if (loose.isEmpty()) return c;
+  c.sql = QStringLiteral("(%1) and Given like ?").arg(c.sql);
+  c.binds << loose + '%';
+  return c;
+}
+
+Condition typedCondition(const QString& typed, bool onServer) {
   const QLatin1String given("ifnull(Given, '') like ? escape '\\'");
   const QLatin1String surname("ifnull(Surname, '') like ? escape '\\'");
   const int gap = typed.indexOf(QLatin1String("   "));
-  if (gap < 0) return {given, {likeText(withoutTrailingSpaces(typed)) + '%'}};
+  if (gap < 0) {
+    const QString start = likeText(withoutTrailingSpaces(typed));
+    return onServer ? withVarietyStart({given, {start + '%'}}, start) : Condition{given, {start + '%'}};
+  }
   QString designator = typed.mid(gap + 3);
   const int end = designator.indexOf(QLatin1String("  "));
   if (end >= 0) designator.truncate(end);
-  return {QStringLiteral("(%1 and %2 or %1)").arg(given, surname),
-          {likeText(typed.left(gap)), likeText(withoutTrailingSpaces(designator)) + '%',
-           likeText(typed.left(gap + 3)) + '%'}};
+  Condition c{QStringLiteral("(%1 and %2 or %1)").arg(given, surname),
+              {likeText(typed.left(gap)), likeText(withoutTrailingSpaces(designator)) + '%',
+               likeText(typed.left(gap + 3)) + '%'}};
+  return onServer ? withVarietyStart(c, likeText(typed.left(gap))) : c;
 }
 
 }  // namespace
@@ -106,6 +130,11 @@ void ParentListModel::load(const QString& dir, const QString& table, const QStri
     return;
   }
   try {
+    {
+      const Engine::Resolved r = Engine::instance().resolve("select 1 from " + table_, dir_);
+      const Engine::Hold hold(Engine::instance(), r);
+      onServer_ = !r.aliases.empty() && Engine::instance().serverOf(r.aliases.front()).has_value();
+    }
     // The breed being edited cannot be its own parent. Found first by its id,
     // so that the long listing reads nothing but the row keys.
     std::vector<qint64> leftOut;
@@ -238,7 +267,7 @@ int ParentListModel::findRow(const QString& text, bool prefix, Qt::CaseSensitivi
                            condition_;
     if (prefix) {
       // Read in list order, so the first match from `from` on ends it.
-      const Condition typed = typedCondition(text);
+      const Condition typed = typedCondition(text, onServer_);
       forEachItem(select + " and " + typed.sql + kOrder, typed.binds,
                   [&](qint64 key, const QString& item) {
                     if (matches(item)) found(rowOfKey(key));

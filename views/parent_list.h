@@ -54,6 +54,9 @@ class ParentListModel : public QAbstractListModel {
   int rowOfKey(qint64 key) const;
 
   QString dir_, table_, condition_, lastItem_;
+  // The table is a team database's, on a server: a key typed is looked up
+  // with a condition the server can judge too.
+  bool onServer_ = false;
   std::vector<qint64> keys_;  // listed breeds, in list order
   mutable QCache<int, QStringList> blocks_{kCachedBlocks};
   // Built by the first search; dense when the keys are, else hashed.

@@ -201,5 +201,50 @@ TEST_F(ServerReads, ReadsOfASnapshotIgnoreWhatOthersCommitMeanwhile) {
   EXPECT_EQ(count("Team_F"), count("File_F") + 1);
 }
 
+// A search's LIKE reaches the server as a looser regular expression; what
+// it finds is what the same LIKE finds in a table file, whatever the case,
+// the accents or the characters that mean something to a regular expression.
+TEST_F(ServerReads, LikeFindsOnTheServerWhatItFindsInFiles) {
+  Engine& eng = Engine::instance();
+  const QStringList names = {"Été", "ÉTÉ", "été d'or", "Kelvin", QString::fromUtf8("\u212Aelvin"),
+                             "ſweet", "Sweet", "a.b*c", "a[b]c", "^x$", "back\\slash", "(paren)",
+                             "straße", "STRASSE", "x-y", "Ωmega", "ωMEGA"};
+  for (const char* table : {"File_P", "Team_P"}) {
+    const auto r = eng.resolve(QStringLiteral("INSERT INTO %1 (Person_id, Given) VALUES (?, ?)").arg(table), folder);
+    Engine::Hold hold(eng, r);
+    eng.transaction([&] {
+      for (int i = 0; i < names.size(); ++i) {
+        Statement st(eng.db(), r.sql);
+        st.bind(1, 1000 + i);
+        st.bind(2, names[i]);
+        st.step();
+      }
+    });
+  }
+  auto found = [&](const char* table, const QString& pattern) {
+    const auto r = eng.resolve(
+        QStringLiteral("SELECT Person_id FROM %1 WHERE Given LIKE ? AND Person_id >= 1000 ORDER BY Person_id").arg(table), folder);
+    Engine::Hold hold(eng, r);
+    Statement st(eng.db(), r.sql);
+    st.bind(1, pattern);
+    QStringList ids;
+    while (st.step()) ids << st.column(0).toString();
+    return ids;
+  };
+  for (const QString& pattern :
+       QStringList{"été%", "ÉT_", "%É%", "k%", "s%", "%weet", "a.b*c", "a[b]c", "^x$", "back\\%", "(%)",
+        "%ß%", "x-%", "ω%", "%", "_", "Z%"}) {
+    SCOPED_TRACE(pattern.toStdString());
+    const QStringList fromFile = found("File_P", pattern);
+    EXPECT_EQ(found("Team_P", pattern), fromFile);
+    if (pattern == "été%") {
+      EXPECT_EQ(fromFile.size(), 3) << "the case of accented letters is ignored";
+    }
+    if (pattern == "k%") {
+      EXPECT_EQ(fromFile.size(), 2) << "the kelvin sign is a k";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vdl
