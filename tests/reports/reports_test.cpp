@@ -32,7 +32,7 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace vdl::test {
 namespace {
 
-class Reports : public OpenDatabase {
+class ReportsOf : public OpenDatabase {
  protected:
   // Closes and opens the database again, so that the breed list reads
   // what was written behind its back.
@@ -125,7 +125,11 @@ class Reports : public OpenDatabase {
   }
 };
 
-TEST_F(Reports, BreedSheetRowsNoteOffspringAndLinks) {
+// Printouts read the database through the engine: the same on either kind.
+using Reports = OnBothKinds<ReportsOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Reports, BothKinds(), KindName);
+
+TEST_P(Reports, BreedSheetRowsNoteOffspringAndLinks) {
   open(
       {
           {1, "Golden Delicious", "Golden", "H", 10, 0, 3, "1914", "USA", "upright", "yellow"},
@@ -185,7 +189,7 @@ TEST_F(Reports, BreedSheetRowsNoteOffspringAndLinks) {
   Language = 'E';
 }
 
-TEST_F(Reports, BreedSheetGoesOnToNewPagesForManyOffspring) {
+TEST_P(Reports, BreedSheetGoesOnToNewPagesForManyOffspring) {
   std::vector<Breed> breeds = {{1, "Father", "MANY", "S"}};
   for (int i = 0; i < 150; ++i)
     breeds.push_back({100 + i, QString("Child %1").arg(i + 1, 3, 10, QChar('0')), "KIDS", "H", 0, 1});
@@ -211,7 +215,7 @@ TEST_F(Reports, BreedSheetGoesOnToNewPagesForManyOffspring) {
   EXPECT_EQ(doc->findText("MULTIMEDIA")->page, doc->pages);
 }
 
-TEST_F(Reports, SourcesListEmptyAndFilled) {
+TEST_P(Reports, SourcesListEmptyAndFilled) {
   open({{1, "Gala", "GALA", "H"}}, {});
   {
     auto doc = printWith(Form1->sourcesPage->BitBtn7);
@@ -246,7 +250,7 @@ TEST_F(Reports, SourcesListEmptyAndFilled) {
 // A line break in a note prints as a space; each value of a multimedia
 // link stays under its own caption, wrapped within its column. Read back
 // from the PDF as words with their places.
-TEST_F(Reports, BreedSheetOnPaperNoteLineBreaksAndLinkColumns) {
+TEST_P(Reports, BreedSheetOnPaperNoteLineBreaksAndLinkColumns) {
   open({{1, "Golden Delicious", "Golden", "H"}}, {});
   const QString path =
       "/home/breeder/Orchards/Pictures/2024/Golden_Delicious_in_full_bloom_early_may_north_row.jpg";
@@ -295,7 +299,7 @@ TEST_F(Reports, BreedSheetOnPaperNoteLineBreaksAndLinkColumns) {
 // printable height; every family reaches the paper once, the title after
 // them. On the recording printer, on a PDF of the whole sheet and on a
 // printer whose printable area leaves margins.
-TEST_F(Reports, FamilyListEveryRowWholeOnPaperThenTheTitle) {
+TEST_P(Reports, FamilyListEveryRowWholeOnPaperThenTheTitle) {
   std::vector<Breed> breeds = {{1, "Pollen", "P", "S"}, {2, "Seed", "S", "P"}};
   std::vector<std::tuple<int, int, int>> families;
   for (int i = 1; i <= 130; ++i) families.emplace_back(i, 1, 2);
@@ -363,10 +367,10 @@ TEST_F(Reports, FamilyListEveryRowWholeOnPaperThenTheTitle) {
   }
 }
 
-class SearchReport : public Reports {
+class SearchReportOf : public ReportsOf {
  protected:
   void SetUp() override {
-    Reports::SetUp();
+    ReportsOf::SetUp();
     std::vector<Breed> breeds;
     for (int i = 1; i <= 30; ++i)
       breeds.push_back({i, QString("Variety%1").arg(i, 2, 10, QChar('0')), "ORCHARD", "H", 5, 0, 0,
@@ -389,7 +393,10 @@ class SearchReport : public Reports {
   }
 };
 
-TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
+using SearchReport = OnBothKinds<SearchReportOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, SearchReport, BothKinds(), KindName);
+
+TEST_P(SearchReport, PreviewPagesThroughAndSavesAPdf) {
   Form1->seekPage->findChild<QLineEdit*>("Edit_1")->setText("Variety%");
   QTest::mouseClick(Form1->seekPage->BitBtn5, Qt::LeftButton);
   ASSERT_EQ(Form1->seekPage->Label49->text(), "30");
@@ -465,7 +472,7 @@ TEST_F(SearchReport, PreviewPagesThroughAndSavesAPdf) {
 
 // The chooser itself, as the breeder sees it: open on the database folder
 // with Breeding.pdf proposed there, never at the root of the disk.
-TEST_F(SearchReport, SaveAsPdfOpensOnTheDatabaseFolder) {
+TEST_P(SearchReport, SaveAsPdfOpensOnTheDatabaseFolder) {
   Form1->seekPage->findChild<QLineEdit*>("Edit_1")->setText("Variety%");
   QTest::mouseClick(Form1->seekPage->BitBtn5, Qt::LeftButton);
   ScriptedDialogs d;
@@ -497,7 +504,7 @@ TEST_F(SearchReport, SaveAsPdfOpensOnTheDatabaseFolder) {
   QTest::mouseClick(preview->closeButton, Qt::LeftButton);
 }
 
-TEST_F(SearchReport, NothingToPreviewSaysSo) {
+TEST_P(SearchReport, NothingToPreviewSaysSo) {
   for (const char* search : {"none%", ""}) {
     SCOPED_TRACE(search);
     ScriptedDialogs d;
