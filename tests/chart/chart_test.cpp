@@ -31,7 +31,7 @@ const std::vector<std::tuple<int, int, int>> kFamilies = {
 
 const char* const kChildSexes[] = {"S", "P", "H", "?", ""};
 
-class Chart : public OpenDatabase {
+class ChartOf : public OpenDatabase {
  protected:
   void SetUp() override {
     OpenDatabase::SetUp();
@@ -106,7 +106,11 @@ class Chart : public OpenDatabase {
   std::vector<Breed> breeds;
 };
 
-TEST_F(Chart, WalkFillsEveryBoxFromTheFamiliesWithMissingLinksLeftEmpty) {
+// The chart reads its six generations through the engine: the same on either kind.
+using Chart = OnBothKinds<ChartOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Chart, BothKinds(), KindName);
+
+TEST_P(Chart, WalkFillsEveryBoxFromTheFamiliesWithMissingLinksLeftEmpty) {
   openChart();
   const std::map<int, int> expected = expectedIds();
   for (int n = 1; n <= 127; ++n) EXPECT_EQ(AncestorTable[n].PersonId, expected.at(n)) << "entry " << n;
@@ -145,7 +149,7 @@ TEST_F(Chart, WalkFillsEveryBoxFromTheFamiliesWithMissingLinksLeftEmpty) {
             AncestorTable[63].FamilyId);
 }
 
-TEST_F(Chart, WalkOfABreedWithoutFamilyFillsOnlyTheRoot) {
+TEST_P(Chart, WalkOfABreedWithoutFamilyFillsOnlyTheRoot) {
   select(9);
   openChart();
   EXPECT_EQ(AncestorTable[1].PersonId, 9);
@@ -220,7 +224,7 @@ TEST(ChartLayout, ClicksSelectByStrictBoundsWithTheGenerationSixGapRule) {
   }
 }
 
-TEST_F(Chart, OpensCentredOverADisabledMainWindowAndGivesItBackWhenHidden) {
+TEST_P(Chart, OpensCentredOverADisabledMainWindowAndGivesItBackWhenHidden) {
   openChart();
   EXPECT_FALSE(Form1->isEnabled());
   EXPECT_EQ(Form10->windowTitle(), "Orchard");
@@ -242,7 +246,7 @@ TEST_F(Chart, OpensCentredOverADisabledMainWindowAndGivesItBackWhenHidden) {
   EXPECT_TRUE(Form1->isEnabled());
 }
 
-TEST_F(Chart, PaintsFramesConnectorsTextsAndPicturesInTheirColours) {
+TEST_P(Chart, PaintsFramesConnectorsTextsAndPicturesInTheirColours) {
   openChart();
   const QColor red(255, 0, 0), yellow(255, 255, 0), aqua(0, 255, 255), white(255, 255, 255),
       lime(0, 255, 0), black(0, 0, 0), pollen(223, 239, 253), seed(254, 204, 204);
@@ -304,7 +308,7 @@ TEST_F(Chart, PaintsFramesConnectorsTextsAndPicturesInTheirColours) {
   EXPECT_GT(dark, 10);
 }
 
-TEST_F(Chart, LeftClickReRootsTheWholeProgramOnTheClickedBreed) {
+TEST_P(Chart, LeftClickReRootsTheWholeProgramOnTheClickedBreed) {
   openChart();
   clickChart(4245 + 50, 310);  // entry 5
   EXPECT_EQ(DM->Query4->fieldByName("Person_id").asInteger(), 5);
@@ -323,7 +327,7 @@ TEST_F(Chart, LeftClickReRootsTheWholeProgramOnTheClickedBreed) {
   }
 }
 
-TEST_F(Chart, OpensOnTheBreedTheKeysSelected) {
+TEST_P(Chart, OpensOnTheBreedTheKeysSelected) {
   // Root 1 is selected; one up in designator order is its pollen
   // parent 2 (P-2), whose parents are 4 and 5 and whose children are 1 and 6.
   auto* list = Form1->pedigreePage->DBGrid4;
@@ -339,7 +343,7 @@ TEST_F(Chart, OpensOnTheBreedTheKeysSelected) {
   Form10->hide();
 }
 
-TEST_F(Chart, OnlyTheFirstTwentyOffspringRowsAnswerAndNoRowOfAnEarlierBreed) {
+TEST_P(Chart, OnlyTheFirstTwentyOffspringRowsAnswerAndNoRowOfAnEarlierBreed) {
   openChart();
   clickChart(5700, 476 + 14 * 20 + 5);  // the 21st row is drawn but not kept
   EXPECT_EQ(CurrentPersonId, 1);
@@ -352,7 +356,7 @@ TEST_F(Chart, OnlyTheFirstTwentyOffspringRowsAnswerAndNoRowOfAnEarlierBreed) {
   EXPECT_EQ(CurrentPersonId, 219);
 }
 
-TEST_F(Chart, ABreedGoneFromTheBreedListIsReportedAndTheChartStays) {
+TEST_P(Chart, ABreedGoneFromTheBreedListIsReportedAndTheChartStays) {
   // A breed the list has not seen: the walk finds it by key, the list does not.
   exec("insert into Orchard_P (Person_id, Given, Surname, Sex, Famc) "
        "values (300, 'Late', 'L-300', 'P', 0)");
@@ -376,7 +380,7 @@ TEST_F(Chart, ABreedGoneFromTheBreedListIsReportedAndTheChartStays) {
   }
 }
 
-TEST_F(Chart, OtherButtonPrintsTheThreePageAncestryList) {
+TEST_P(Chart, OtherButtonPrintsTheThreePageAncestryList) {
   openChart();
   ScriptedDialogs d;
   d.answer(mbYes).print({seam::PrintAnswer::Record, QString()});
@@ -479,7 +483,7 @@ TEST_F(Chart, OtherButtonPrintsTheThreePageAncestryList) {
   EXPECT_FALSE(line(3, {860, 130 + 60 * 25}, {2370, 130 + 60 * 25}));
 }
 
-TEST_F(Chart, PrintingAsksFirstAndACancelPrintsNothing) {
+TEST_P(Chart, PrintingAsksFirstAndACancelPrintsNothing) {
   openChart();
   {
     ScriptedDialogs d;
@@ -497,7 +501,7 @@ TEST_F(Chart, PrintingAsksFirstAndACancelPrintsNothing) {
   EXPECT_EQ(CurrentPersonId, 1);
 }
 
-TEST_F(Chart, AnAncestryListOfABreedWithoutAncestorsStillHasThreeWholePages) {
+TEST_P(Chart, AnAncestryListOfABreedWithoutAncestorsStillHasThreeWholePages) {
   select(17);
   openChart();
   ScriptedDialogs d;

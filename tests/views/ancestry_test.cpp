@@ -40,7 +40,7 @@ struct Way {
 };
 const Way ways[] = {{"swept whole", {}}, {"pair by pair", {0, 1000000}}};
 
-class Relatedness : public OpenDatabase {
+class RelatednessOf : public OpenDatabase {
  protected:
   // Each breed with parents gets a family of its own, numbered 1000 + id.
   // One statement a table, so that long lines are written at once.
@@ -59,7 +59,12 @@ class Relatedness : public OpenDatabase {
   }
 };
 
-TEST_F(Relatedness, KnownInbreedingOfSmallPedigrees) {
+// A team database's server walks the ancestry in one recursive query: the
+// same coefficients, loops included.
+using Relatedness = OnBothKinds<RelatednessOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, Relatedness, BothKinds(), KindName);
+
+TEST_P(Relatedness, KnownInbreedingOfSmallPedigrees) {
   struct Case {
     const char* what;
     std::vector<Cross> crosses;
@@ -118,7 +123,7 @@ std::map<int, double> tabularInbreeding(const std::vector<Cross>& crosses) {
   return f;
 }
 
-TEST_F(Relatedness, LargerPedigreeAgreesWithTheRelationshipMatrix) {
+TEST_P(Relatedness, LargerPedigreeAgreesWithTheRelationshipMatrix) {
   // Repeated ancestors at different depths on both sides, a selfing, a
   // backcross and a parent unknown here and there.
   const std::vector<Cross> crosses = {
@@ -141,7 +146,7 @@ TEST_F(Relatedness, LargerPedigreeAgreesWithTheRelationshipMatrix) {
 
 // Long lines of descent of every shape, against the relationship matrix:
 // the lines are computed pair by pair, and swept when lowered limits say so.
-TEST_F(Relatedness, LinesOfDescentAgreeWithTheRelationshipMatrix) {
+TEST_P(Relatedness, LinesOfDescentAgreeWithTheRelationshipMatrix) {
   constexpr int kGenerations = 60;
   struct Line {
     const char* what;
@@ -195,7 +200,7 @@ TEST_F(Relatedness, LinesOfDescentAgreeWithTheRelationshipMatrix) {
   }
 }
 
-TEST_F(Relatedness, StoredLoopEndsTheWalksAndIsShown) {
+TEST_P(Relatedness, StoredLoopEndsTheWalksAndIsShown) {
   // 1 and 2 are each other's pollen parent; 3 descends from the loop.
   openCrosses({{1, 2, 0}, {2, 1, 0}, {3, 1, 0}, {4, 0, 0}, {5, 3, 4}});
   Ancestry a(data);
@@ -219,7 +224,7 @@ TEST_F(Relatedness, StoredLoopEndsTheWalksAndIsShown) {
 
 // The walk reads in a transaction of its own only when none is open: inside
 // a write that is rolled back, it neither commits the write nor ends it.
-TEST_F(Relatedness, WalkInsideAWriteLeavesTheWriteToItsOwner) {
+TEST_P(Relatedness, WalkInsideAWriteLeavesTheWriteToItsOwner) {
   openCrosses({{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {4, 1, 2}, {5, 3, 4}});
   Engine& eng = Engine::instance();
   Ancestry a(data);
@@ -240,7 +245,7 @@ TEST_F(Relatedness, WalkInsideAWriteLeavesTheWriteToItsOwner) {
   EXPECT_NE(sqlite3_get_autocommit(eng.db()), 0);
 }
 
-TEST_F(Relatedness, PedigreePageShowsInbreeding) {
+TEST_P(Relatedness, PedigreePageShowsInbreeding) {
   openCrosses({{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {4, 1, 2}, {5, 3, 4}});
   select(5);
   EXPECT_EQ(text("LabelInbreeding"), "Inbreeding F = 0.2500   (over 2 generations)");
@@ -257,7 +262,7 @@ TEST_F(Relatedness, PedigreePageShowsInbreeding) {
   Language = 'E';
 }
 
-class ParentChoice : public Relatedness {
+class ParentChoiceOf : public RelatednessOf {
  protected:
   void choose(ParentComboBox* box, int id) {
     box->showPopup();
@@ -283,7 +288,10 @@ class ParentChoice : public Relatedness {
   }
 };
 
-TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
+using ParentChoice = OnBothKinds<ParentChoiceOf>;
+INSTANTIATE_TEST_SUITE_P(Kinds, ParentChoice, BothKinds(), KindName);
+
+TEST_P(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
   // 1 > 3 > 5: choosing 5 as a parent of 1 would make a loop.
   openCrosses({{1, 0, 0}, {2, 0, 0}, {3, 1, 2}, {4, 0, 0}, {5, 3, 4}, {6, 0, 0}, {7, 3, 4}});
   exec("update Orchard_P set Given = 'Golden Delicious' where Person_id = 1");
@@ -351,7 +359,7 @@ TEST_F(ParentChoice, DescendantRefusedUnrelatedAcceptedCoancestryShown) {
 // A = (C, X) rests on C = (B, -) and B = (-, X); B = (A, X) on A = (C, X)
 // with C a founder; C = (B, A) on B = (A, X) and A = (-, X). Whatever was
 // shown before, the page and the breed window give these figures.
-TEST_F(ParentChoice, BreedsOnALoopReadTheSameWhateverTheOrderShown) {
+TEST_P(ParentChoice, BreedsOnALoopReadTheSameWhateverTheOrderShown) {
   openCrosses({{1, 3, 4}, {2, 1, 4}, {3, 2, 1}, {4, 0, 0}});
   const std::map<int, QString> expected = {{1, "0.1250   (over 3 generations)"},
                                            {2, "0.2500   (over 2 generations)"},
@@ -378,7 +386,7 @@ TEST_F(ParentChoice, BreedsOnALoopReadTheSameWhateverTheOrderShown) {
 
 // Beyond what one computation may do, F counts the generations nearest the
 // breed that fit, and the page and the window say over how many.
-TEST_F(ParentChoice, TooLargeAPedigreeIsCountedOverTheNearestGenerationsAndSaysSo) {
+TEST_P(ParentChoice, TooLargeAPedigreeIsCountedOverTheNearestGenerationsAndSaysSo) {
   // Full sibs mated for six generations: 13 from 11 and 12, … from 1 and 2.
   std::vector<Cross> sibs = {{1, 0, 0}, {2, 0, 0}};
   for (int g = 1; g < 6; ++g) {
