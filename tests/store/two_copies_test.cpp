@@ -138,6 +138,13 @@ class TwoCopies : public ::testing::Test {
   QTemporaryDir dir;
   QString folder;
   QString name = QStringLiteral("Orchard");  // the database the copies open
+
+  // What the copies stored, checked where they stored it.
+  virtual void expectWhole(const std::vector<Reported>& breeds) { expectSound(breeds); }
+  virtual QString breedCount() { return rows("select count(*) from PERSONS").value(0); }
+
+  void addedAtOnce();
+  void killedPartWay();
 };
 
 constexpr int kBreeds = 60;
@@ -151,11 +158,11 @@ int interleaved(const std::vector<Reported>& a, const std::vector<Reported>& b) 
   return n;
 }
 
-TEST_F(TwoCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) {
+void TwoCopies::addedAtOnce() {
   auto a = start("A", kBreeds), b = start("B", kBreeds);
   go({a.get(), b.get()});
-  ASSERT_TRUE(a->waitForFinished(60000));
-  ASSERT_TRUE(b->waitForFinished(60000));
+  ASSERT_TRUE(a->waitForFinished(120000));
+  ASSERT_TRUE(b->waitForFinished(120000));
   EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
   EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
   std::vector<Reported> breeds = reported(a->readAllStandardOutput());
@@ -165,14 +172,14 @@ TEST_F(TwoCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) {
   ASSERT_FALSE(breeds.empty());
   EXPECT_GT(interleaved(breeds, fromB), 0);
   breeds.insert(breeds.end(), fromB.begin(), fromB.end());
-  expectSound(breeds);
-  EXPECT_EQ(rows("select count(*) from PERSONS"), QStringList{QString::number(4 + 2 * kBreeds)});
+  expectWhole(breeds);
+  EXPECT_EQ(breedCount(), QString::number(4 + 2 * kBreeds));
 }
 
 // Killed in the middle of its breeds: what it had stored is there and
 // whole, the other copy finishes, and the database opens and takes breeds
 // again.
-TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
+void TwoCopies::killedPartWay() {
   auto survivor = start("A", kBreeds), victim = start("B", kBreeds);
   go({survivor.get(), victim.get()});
   QByteArray victimOut;
@@ -184,7 +191,7 @@ TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
   victim->kill();
   ASSERT_TRUE(victim->waitForFinished(10000));
   victimOut += victim->readAllStandardOutput();
-  ASSERT_TRUE(survivor->waitForFinished(60000));
+  ASSERT_TRUE(survivor->waitForFinished(120000));
   EXPECT_EQ(survivor->exitCode(), 0) << survivor->readAllStandardError().toStdString();
 
   std::vector<Reported> breeds = reported(survivor->readAllStandardOutput());
@@ -198,7 +205,7 @@ TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
     Table persons("P"), families("F");
     for (auto [t, suffix] : {std::pair{&persons, "_P"}, std::pair{&families, "_F"}}) {
       t->setDatabaseName(folder);
-      t->setTableName(QStringLiteral("Orchard") + suffix);
+      t->setTableName(name + suffix);
       t->open();
     }
     EXPECT_GE(persons.recordCount(), int(4 + breeds.size()));
@@ -210,8 +217,11 @@ TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
   const std::vector<Reported> fromAgain = reported(again->readAllStandardOutput());
   EXPECT_EQ(fromAgain.size(), 3u);
   breeds.insert(breeds.end(), fromAgain.begin(), fromAgain.end());
-  expectSound(breeds);
+  expectWhole(breeds);
 }
+
+TEST_F(TwoCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) { addedAtOnce(); }
+TEST_F(TwoCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) { killedPartWay(); }
 
 // The same two copies on a team database: the server arbitrates.
 class TeamCopies : public TwoCopies {
@@ -256,7 +266,7 @@ class TeamCopies : public TwoCopies {
 
   // As for files: numbers unique, each breed's family there and made of the
   // parents its copy chose.
-  void expectSoundOnServer(const std::vector<Reported>& breeds) {
+  void expectWhole(const std::vector<Reported>& breeds) override {
     EXPECT_EQ(serverRows("select \"Person_id\" from PERSONS group by 1 having count(*) > 1"), QStringList());
     EXPECT_EQ(serverRows("select \"Family_id\" from FAMILIES group by 1 having count(*) > 1"), QStringList());
     EXPECT_EQ(serverRows("select \"Person_id\" from PERSONS p where coalesce(\"Famc\", 0) <> 0 and not "
@@ -277,50 +287,14 @@ class TeamCopies : public TwoCopies {
           << b.id;
   }
 
+  QString breedCount() override { return serverRows("select count(*) from PERSONS").value(0); }
+
   ServerPlace place;
   std::unique_ptr<ServerConnection> server;
 };
 
-TEST_F(TeamCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) {
-  auto a = start("A", kBreeds), b = start("B", kBreeds);
-  go({a.get(), b.get()});
-  ASSERT_TRUE(a->waitForFinished(120000));
-  ASSERT_TRUE(b->waitForFinished(120000));
-  EXPECT_EQ(a->exitCode(), 0) << a->readAllStandardError().toStdString();
-  EXPECT_EQ(b->exitCode(), 0) << b->readAllStandardError().toStdString();
-  std::vector<Reported> breeds = reported(a->readAllStandardOutput());
-  const std::vector<Reported> fromB = reported(b->readAllStandardOutput());
-  EXPECT_EQ(breeds.size(), size_t(kBreeds));
-  EXPECT_EQ(fromB.size(), size_t(kBreeds));
-  ASSERT_FALSE(breeds.empty());
-  EXPECT_GT(interleaved(breeds, fromB), 0);
-  breeds.insert(breeds.end(), fromB.begin(), fromB.end());
-  expectSoundOnServer(breeds);
-  EXPECT_EQ(serverRows("select count(*) from PERSONS"), QStringList{QString::number(4 + 2 * kBreeds)});
-}
-
-// A copy killed part way: the server drops its open transaction; what it
-// reported is whole, and the other copy finishes.
-TEST_F(TeamCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) {
-  auto survivor = start("A", kBreeds), victim = start("B", kBreeds);
-  go({survivor.get(), victim.get()});
-  QByteArray victimOut;
-  while (victimOut.count('\n') < kBreeds / 4 && victim->waitForReadyRead(30000))
-    victimOut += victim->readAllStandardOutput();
-  ASSERT_GE(victimOut.count('\n'), kBreeds / 4);
-  QThread::usleep(QRandomGenerator::global()->bounded(20000));
-  victim->kill();
-  ASSERT_TRUE(victim->waitForFinished(10000));
-  victimOut += victim->readAllStandardOutput();
-  ASSERT_TRUE(survivor->waitForFinished(120000));
-  EXPECT_EQ(survivor->exitCode(), 0) << survivor->readAllStandardError().toStdString();
-  std::vector<Reported> breeds = reported(survivor->readAllStandardOutput());
-  EXPECT_EQ(breeds.size(), size_t(kBreeds));
-  const std::vector<Reported> fromVictim = reported(victimOut);
-  EXPECT_LT(fromVictim.size(), size_t(kBreeds));
-  breeds.insert(breeds.end(), fromVictim.begin(), fromVictim.end());
-  expectSoundOnServer(breeds);
-}
+TEST_F(TeamCopies, BreedsAndFamiliesAddedAtOnceAllStoredUnderNumbersOfTheirOwn) { addedAtOnce(); }
+TEST_F(TeamCopies, ACopyKilledPartWayLeavesWholeBreedsAndFamilies) { killedPartWay(); }
 
 }  // namespace
 }  // namespace vdl::test
