@@ -700,18 +700,23 @@ void DataSet::changedElsewhere(qint64 key) {
       for (size_t i = 0; i < fields_.size(); ++i) stored.push_back(st.column(int(i)));
   }
   cache_.erase(key);
+  // On a team database the other writer is another user.
+  const bool team = !aliases_.empty() && eng.serverOf(aliases_.front()).has_value();
+  const QString otherEn = team ? QStringLiteral("Another user of this team database")
+                               : QStringLiteral("Another copy of the program");
+  const QString otherFr = team ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
+                               : QStringLiteral("Une autre copie du programme");
   if (stored.empty()) {
     // Nothing to write over any more: the edit goes, and so does the row.
     cancel();
     requery(0);
-    throw EditConflict(L("Another copy of the program deleted this record while you were "
-                         "editing it.\nYour changes were not stored.",
-                         "Une autre copie du programme a supprimé cet enregistrement pendant que "
-                         "vous le modifiiez.\nVos modifications n'ont pas été enregistrées."));
+    throw EditConflict(L(otherEn + " deleted this record while you were editing it.\nYour changes "
+                                   "were not stored.",
+                         otherFr + " a supprimé cet enregistrement pendant que vous le "
+                                   "modifiiez.\nVos modifications n'ont pas été enregistrées."));
   }
-  QString en = "Another copy of the program changed this record while you were editing it:\n";
-  QString fr = "Une autre copie du programme a modifié cet enregistrement pendant que vous le "
-               "modifiiez :\n";
+  QString en = otherEn + " changed this record while you were editing it:\n";
+  QString fr = otherFr + " a modifié cet enregistrement pendant que vous le modifiiez :\n";
   for (size_t i = 0; i < fields_.size(); ++i) {
     if (displayText(stored[i]) == displayText(old_[i])) continue;
     const auto [english, french] = captionOf(writeTable_, fields_[i]->name());

@@ -532,20 +532,28 @@ void TForm3::BitBtn4Click() {
 
 namespace {
 // What the other copy changed, and the three ways on.
+// On a team database the other writer is another user.
+bool teamDatabase() { return !DatabaseServerText.isEmpty(); }
+
 QString changedElsewhereText(const BreedWrite& w) {
-  QString en = "Another copy of the program changed this breed while you were editing it:\n";
-  QString fr = "Une autre copie du programme a modifié cette personne pendant que vous la "
-               "modifiiez :\n";
+  const bool team = teamDatabase();
+  QString en = (team ? "Another user of this team database" : "Another copy of the program") +
+               QStringLiteral(" changed this breed while you were editing it:\n");
+  QString fr = (team ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
+                     : QStringLiteral("Une autre copie du programme")) +
+               QStringLiteral(" a modifié cette personne pendant que vous la modifiiez :\n");
+  const QString otherEn = team ? QStringLiteral("the other user's") : QStringLiteral("the other copy's");
+  const QString otherFr = team ? QStringLiteral("de l'autre utilisateur") : QStringLiteral("de l'autre copie");
   for (const auto& c : w.theirs) {
     const QString change = " : \"" + c.was + "\" \u2192 \"" + c.now + "\"";
     en += "\n- " + c.english + change;
     fr += "\n- " + c.french + change;
   }
-  en += "\n\nYes: keep your changes (the fields you did not change take the other copy's "
-        "values).\nNo: take the other copy's version (your changes are dropped).\nCancel: go "
+  en += "\n\nYes: keep your changes (the fields you did not change take " + otherEn +
+        " values).\nNo: take " + otherEn + " version (your changes are dropped).\nCancel: go "
         "back to editing.";
   fr += "\n\nOui : garder vos modifications (les champs que vous n'avez pas modifiés prennent "
-        "les valeurs de l'autre copie).\nNon : prendre la version de l'autre copie (vos "
+        "les valeurs " + otherFr + ").\nNon : prendre la version " + otherFr + " (vos "
         "modifications sont abandonnées).\nAnnuler : revenir à la saisie.";
   return L(en, fr);
 }
@@ -571,10 +579,14 @@ void TForm3::BitBtn1Click() {
       showMessage(QStringLiteral("Post Error, update person"));
     } else if (written.result == BreedWrite::DeletedElsewhere) {
       messageBox(MsgKind::Warning,
-                 L("Another copy of the program deleted this breed while you were editing it.\n"
-                   "Your changes were not stored.",
-                   "Une autre copie du programme a supprimé cette personne pendant que vous la "
-                   "modifiiez.\nVos modifications n'ont pas été enregistrées."),
+                 L((teamDatabase() ? "Another user of this team database"
+                                   : "Another copy of the program") +
+                       QStringLiteral(" deleted this breed while you were editing it.\n"
+                                      "Your changes were not stored."),
+                   (teamDatabase() ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
+                                   : QStringLiteral("Une autre copie du programme")) +
+                       QStringLiteral(" a supprimé cette personne pendant que vous la "
+                                      "modifiiez.\nVos modifications n'ont pas été enregistrées.")),
                  mbOK);
       CancelBreedEdit(*DM, 0);
     } else if (written.result == BreedWrite::ChangedElsewhere) {

@@ -649,9 +649,9 @@ TEST_P(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Warning);
       EXPECT_EQ(d.lastMessage().buttons, mbYes | mbNo | mbCancel);
-      EXPECT_TRUE(d.lastMessage().text.startsWith(
-          "Another copy of the program changed this breed while you were editing it:\n\n" + c.shown +
-          "\n\nYes: keep your changes"))
+      EXPECT_TRUE(d.lastMessage().text.startsWith(asToldOn(
+          kind(), "Another copy of the program changed this breed while you were editing it:\n\n" +
+                      c.shown + "\n\nYes: keep your changes")))
           << d.lastMessage().text.toStdString();
     }
     if (c.answer == mbCancel) {
@@ -680,8 +680,9 @@ TEST_P(Breeds, AnotherCopysChangeToTheEditedBreedIsToldNeverOverwritten) {
     press(Form3->BitBtn1);
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().text,
-              QString::fromUtf8("Une autre copie du programme a supprimé cette personne pendant que "
-                                "vous la modifiiez.\nVos modifications n'ont pas été enregistrées."));
+              asToldOn(kind(), QString::fromUtf8("Une autre copie du programme a supprimé cette "
+                                                 "personne pendant que vous la modifiiez.\nVos "
+                                                 "modifications n'ont pas été enregistrées.")));
   }
   Language = 'E';
   EXPECT_FALSE(Form3->isVisible());

@@ -353,7 +353,7 @@ TEST_P(Families, AnotherCopysChangeToTheNoteBeingTypedIsToldNeverWrittenOver) {
         QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
-      EXPECT_TRUE(d.lastMessage().text.startsWith(changedElsewhereText(c.told)))
+      EXPECT_TRUE(d.lastMessage().text.startsWith(changedElsewhereText(c.told, kind())))
           << d.lastMessage().text.toStdString();
     }
     EXPECT_EQ(stored(c.family), theirs);
@@ -421,7 +421,7 @@ TEST_P(Families, FamilyDeletedByAnotherCopyWhileItsNoteIsTypedIsNotWrittenBack) 
       else
         QTest::mouseClick(nav->button(DBNavigator::nbPost), Qt::LeftButton);
       ASSERT_EQ(d.messages().size(), 1u);
-      EXPECT_EQ(d.lastMessage().text, c.told);
+      EXPECT_EQ(d.lastMessage().text, asToldOn(kind(), c.told));
     }
     EXPECT_EQ(storedFamilyIds(), c.left);
     EXPECT_EQ(rows("select count(*) from Orchard_F where Note = 'lost'"), QStringList{"0"});

@@ -480,7 +480,7 @@ TEST_P(Multimedia, AnotherCopysChangeToTheModifiedLinkIsToldNeverWrittenOver) {
       }
       ASSERT_EQ(d.messages().size(), 1u);
       EXPECT_EQ(d.lastMessage().kind, MsgKind::Error);
-      EXPECT_TRUE(d.lastMessage().text.startsWith(changedElsewhereText(c.told)))
+      EXPECT_TRUE(d.lastMessage().text.startsWith(changedElsewhereText(c.told, kind())))
           << d.lastMessage().text.toStdString();
     }
     EXPECT_EQ(link(c.rowid), theirs);
@@ -549,7 +549,7 @@ TEST_P(Multimedia, LinkDeletedByAnotherCopyWhileModifiedIsNotWrittenBack) {
         case By::AnotherLink: clickRow(1); break;
       }
       ASSERT_EQ(d.messages().size(), 1u);
-      EXPECT_EQ(d.lastMessage().text, told[c.language == 'F' ? 0 : 1]);
+      EXPECT_EQ(d.lastMessage().text, asToldOn(kind(), told[c.language == 'F' ? 0 : 1]));
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(rows(QStringLiteral("select count(*) from Orchard_M where rowid = %1 or Title = "

@@ -139,7 +139,7 @@ TEST_P(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
     press(page()->BitBtn30);  // Validation
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_TRUE(d.lastMessage().text.startsWith(
-        changedElsewhereText(QStringLiteral("- Author : \"Brooks\" \u2192 \"Brookes\""))))
+        changedElsewhereText(QStringLiteral("- Author : \"Brooks\" \u2192 \"Brookes\""), kind())))
         << d.lastMessage().text.toStdString();
   }
   EXPECT_EQ(rows("select Author, Publication from Orchard_S where Source_id = 1"),
@@ -163,9 +163,9 @@ TEST_P(Sources, AnotherCopysChangeIsToldAndKeptAlongsideTheEdit) {
     press(page()->BitBtn30);
     ASSERT_EQ(d.messages().size(), 1u);
     EXPECT_EQ(d.lastMessage().text,
-              QString::fromUtf8("Une autre copie du programme a supprimé cet enregistrement pendant "
-                                "que vous le modifiiez.\nVos modifications n'ont pas été "
-                                "enregistrées."));
+              asToldOn(kind(), QString::fromUtf8("Une autre copie du programme a supprimé cet "
+                                                 "enregistrement pendant que vous le modifiiez.\nVos "
+                                                 "modifications n'ont pas été enregistrées.")));
   }
   Language = 'E';
   press(page()->BitBtn31);  // Cancel
@@ -221,9 +221,9 @@ TEST_P(Sources, NothingChangedIsNothingWritten) {
          d.answer(mbOK);
          press(page()->BitBtn30);
          ASSERT_EQ(d.messages().size(), 1u);
-         EXPECT_TRUE(d.lastMessage().text.startsWith(
-             "Another copy of the program changed this record while you were editing it:\n\n"
-             "- Author : \"Brooks\" \u2192 \"Brookes\""))
+         EXPECT_TRUE(d.lastMessage().text.startsWith(asToldOn(
+             kind(), "Another copy of the program changed this record while you were editing it:\n\n"
+                     "- Author : \"Brooks\" \u2192 \"Brookes\"")))
              << d.lastMessage().text.toStdString();
          press(page()->BitBtn31);
        },

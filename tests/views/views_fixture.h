@@ -12,11 +12,22 @@
 
 namespace vdl::test {
 
+// A message about another copy of the program as a team database says it:
+// there the other writer is another user.
+inline QString asToldOn(Kind kind, QString text) {
+  if (kind == Kind::File) return text;
+  return text.replace("Another copy of the program", "Another user of this team database")
+      .replace(QString::fromUtf8("Une autre copie du programme"),
+               QString::fromUtf8("Un autre utilisateur de cette base d'équipe"))
+      .replace("the other copy's", "the other user's")
+      .replace("de l'autre copie", "de l'autre utilisateur");
+}
+
 // How the error box begins when another copy changed the record being
 // edited, `told` listing the fields it changed.
-inline QString changedElsewhereText(const QString& told) {
-  return "Another copy of the program changed this record while you were editing it:\n\n" + told +
-         "\n\nYour changes were not stored yet";
+inline QString changedElsewhereText(const QString& told, Kind kind) {
+  return asToldOn(kind, "Another copy of the program changed this record while you were editing it:\n\n" +
+                            told + "\n\nYour changes were not stored yet");
 }
 
 struct Breed {
