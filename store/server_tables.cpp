@@ -442,6 +442,13 @@ bool numeric(const QVariant& v) {
   return ok;
 }
 
+// The row versions a write will check: those read inside a write or an
+// engine transaction, not every list shown.
+void rememberVersions(Table* t, const Cursor& c) {
+  if (!t->link->txOpen || t->link->snapshot || (t->link->engineDepth == 0 && !t->inWrite)) return;
+  for (int r = 0; r < c.rows.rows(); ++r) t->versions[c.rows.int64(r, 0)] = c.rows.int64(r, 1);
+}
+
 int fetchMore(Table* t, Cursor* c) {
   c->rows = t->link->conn->exec(QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name));
   c->row = 0;
@@ -612,8 +619,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
     return SQLITE_ERROR;
   }
   c->row = 0;
-  if (link->txOpen)
-    for (int r = 0; r < c->rows.rows(); ++r) t->versions[c->rows.int64(r, 0)] = c->rows.int64(r, 1);
+  rememberVersions(t, *c);
   return SQLITE_OK;
 }
 
@@ -629,8 +635,7 @@ int xNext(sqlite3_vtab_cursor* cur) {
       setError(cur->pVtab, QString::fromUtf8(e.what()));
       return SQLITE_ERROR;
     }
-    if (t->link->txOpen)
-      for (int r = 0; r < c->rows.rows(); ++r) t->versions[c->rows.int64(r, 0)] = c->rows.int64(r, 1);
+    rememberVersions(t, *c);
   }
   return SQLITE_OK;
 }
