@@ -32,7 +32,7 @@ proxy=$!
 for _ in $(seq 50); do [[ -s $ports ]] && break; sleep 0.1; done
 [[ -s $ports ]] || { echo "the delaying proxy did not start" >&2; exit 1; }
 delayed=()
-for spec in $(head -n 1 "$ports"); do delayed+=(--delayed "$spec"); done
+for delayAndPort in $(head -n 1 "$ports"); do delayed+=(--delayed "$delayAndPort"); done
 
 reps=()
 [[ -n ${VDL_TEAM_REPS:-} ]] && reps=(--reps "$VDL_TEAM_REPS")

@@ -410,8 +410,8 @@ int main(int argc, char** argv) {
     else if (a == "--marks") withMarks = true;
     else if (a == "--cluster" && i + 1 < argc) clusterDir = QString::fromLocal8Bit(argv[++i]);
     else if (a == "--delayed" && i + 1 < argc) {
-      const QString spec = QString::fromLocal8Bit(argv[++i]);
-      delayed.push_back({spec.section(':', 0, 0), spec.section(':', 1)});
+      const QString delayAndPort = QString::fromLocal8Bit(argv[++i]);
+      delayed.push_back({delayAndPort.section(':', 0, 0), delayAndPort.section(':', 1)});
     } else if (!a.empty() && a[0] == '-') return usage(argv[0]);
     else if (folder.isEmpty()) folder = QString::fromLocal8Bit(argv[i]);
     else if (name.isEmpty()) name = QString::fromLocal8Bit(argv[i]);
