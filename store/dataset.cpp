@@ -689,6 +689,13 @@ std::pair<QString, QString> captionOf(const QString& writeTable, const QString& 
 }
 }  // namespace
 
+OtherWriter otherWriter(bool teamDatabase) {
+  if (teamDatabase)
+    return {QStringLiteral("Another user of this team database"),
+            QStringLiteral("Un autre utilisateur de cette base d'équipe")};
+  return {QStringLiteral("Another copy of the program"), QStringLiteral("Une autre copie du programme")};
+}
+
 void DataSet::changedElsewhere(qint64 key) {
   auto& eng = Engine::instance();
   std::vector<QVariant> stored;
@@ -702,10 +709,7 @@ void DataSet::changedElsewhere(qint64 key) {
   cache_.erase(key);
   // On a team database the other writer is another user.
   const bool team = !aliases_.empty() && eng.serverOf(aliases_.front()).has_value();
-  const QString otherEn = team ? QStringLiteral("Another user of this team database")
-                               : QStringLiteral("Another copy of the program");
-  const QString otherFr = team ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
-                               : QStringLiteral("Une autre copie du programme");
+  const auto [otherEn, otherFr] = otherWriter(team);
   if (stored.empty()) {
     // Nothing to write over any more: the edit goes, and so does the row.
     cancel();

@@ -54,6 +54,13 @@ class Field {
 // Text of a stored value as the program shows it: whole numbers without
 // decimals, empty for null.
 QString displayText(const QVariant& v);
+
+// Who else wrote a record meanwhile, as the messages name them: another copy
+// of the program, or on a team database another user.
+struct OtherWriter {
+  QString english, french;
+};
+OtherWriter otherWriter(bool teamDatabase);
 int toInteger32(const QVariant& v);
 
 class DataSet : public QObject {

@@ -353,6 +353,8 @@ Engine::Neighbourhood::Neighbourhood(Engine& engine, const QString& dir,
                                      const QString& personsTable, int personId, int generationsUp,
                                      bool offspring)
     : engine_(engine) {
+  // A pedigree refresh of a file database costs nothing more.
+  if (!engine.servers_->inUse()) return;
   try {
     alias_ = engine.attach(withSeparator(dir) + personsTable + QStringLiteral(".db"));
     if (const auto place = engine.serverOf(alias_)) {

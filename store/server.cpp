@@ -294,8 +294,6 @@ ServerResult ServerConnection::exec(const QString& sql, const std::vector<QVaria
   }
 }
 
-void ServerConnection::execScript(const QString& sql) { exec(sql); }
-
 void ServerConnection::begin() {
   if (depth_++ == 0) {
     try {

@@ -86,8 +86,6 @@ class ServerConnection {
   // Runs one statement with text parameters ($1 ...); null QVariants are
   // NULL. Throws ServerError with the server's message and SQLSTATE.
   ServerResult exec(const QString& sql, const std::vector<QVariant>& params = {});
-  // Statements separated by semicolons, without parameters.
-  void execScript(const QString& sql);
   // Several statements sent together and answered together: one round
   // trip. Their results in order; the first that fails throws, and those
   // after it are not run.

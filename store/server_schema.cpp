@@ -100,7 +100,7 @@ void CreateServerSchema(ServerConnection& conn, const QString& schema) {
   const QString s = serverName(schema);
   QString sql = QStringLiteral("CREATE SCHEMA %1;\n").arg(s) + functionStatements(s);
   for (int t = 0; t < TableCount; ++t) sql += tableStatements(s, layout(TableId(t)));
-  inTransaction(conn, [&] { conn.execScript(sql); });
+  inTransaction(conn, [&] { conn.exec(sql); });
 }
 
 void RenameServerSchema(ServerConnection& conn, const QString& from, const QString& to) {

@@ -29,21 +29,37 @@ struct ServerTables::Link {
   QStringList writing;       // schemas whose writers' lock the transaction holds
   bool utf8 = false;         // the server's texts are UTF-8: its regular expressions work on characters
 
-  void ensureTransaction() {
-    if (txOpen) return;
-    conn->exec(snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-                        : QStringLiteral("BEGIN"));
+  QString beginStatement() const {
+    return snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ") : QStringLiteral("BEGIN");
+  }
+  // A transaction began on the server.
+  void began() {
     txOpen = true;
     failed = false;
     writing.clear();
+  }
+  void ensureTransaction() {
+    if (txOpen) return;
+    conn->exec(beginStatement());
+    began();
   }
   // One writer at a time in a database: a new number is the largest plus
   // one, read by the write that stores it, so two writers must not read the
   // same largest. Held until the transaction ends; one lock a schema, so
   // that writers of several tables cannot deadlock.
+  static ServerConnection::Step writersLock(const QString& schema) {
+    return {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {schema}};
+  }
   void lockForWriting(const QString& schema) {
     if (writing.contains(schema)) return;
-    conn->exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {schema});
+    if (txOpen) {
+      const ServerConnection::Step lock = writersLock(schema);
+      conn->exec(lock.sql, lock.params);
+    } else {
+      // The transaction and the lock in one round trip.
+      conn->execTogether({{beginStatement(), {}}, writersLock(schema)});
+      began();
+    }
     writing << schema;
   }
   // Ends a transaction nobody needs any more.
@@ -70,7 +86,7 @@ struct ServerTables::Link {
 // values whose every row is among them.
 struct ServerTables::Rows {
   struct Row {
-    qint64 key = 0, version = 0;
+    qint64 key = 0;
     std::vector<std::optional<QByteArray>> values;  // per layout column, as the server writes them
   };
   std::vector<Row> rows;
@@ -149,7 +165,6 @@ struct Cursor : sqlite3_vtab_cursor {
   QString name;        // server cursor, empty when all rows came at once
   bool more = false;   // the cursor has rows not fetched yet
   int batch = 64;
-  quint64 columns = 0;
   std::vector<int> resultColumn;  // per layout column, its column in rows; -1 not read
 };
 
@@ -546,7 +561,6 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
                                                                QStringLiteral("$%1::float8").arg(i + 1)))
       none = true;
   QStringList cols{QString::fromLatin1(kRowKeyColumn), QString::fromLatin1(kRowVersionColumn)};
-  c->columns = plan.columns;
   c->resultColumn.assign(t->layout->fields.size(), -1);
   for (size_t i = 0; i < t->layout->fields.size(); ++i)
     if (plan.columns & (quint64(1) << std::min<size_t>(i, 63))) {
@@ -580,10 +594,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
       c->batch = 64;
       std::vector<ServerConnection::Step> steps;
       const bool begin = !link->txOpen;
-      if (begin)
-        steps.push_back({link->snapshot ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ")
-                                        : QStringLiteral("BEGIN"),
-                         {}});
+      if (begin) steps.push_back({link->beginStatement(), {}});
       steps.push_back({QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(c->name) + sql, params});
       steps.push_back({QStringLiteral("FETCH %1 FROM %2").arg(c->batch).arg(c->name), {}});
       std::vector<ServerResult> answers;
@@ -598,11 +609,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int, const char* idxStr, int argc, sqlite3
         c->name.clear();
         throw;
       }
-      if (begin) {
-        link->txOpen = true;
-        link->failed = false;
-        link->writing.clear();
-      }
+      if (begin) link->began();
       ++link->cursors;
       c->rows = std::move(answers.back());
       c->row = 0;
@@ -774,16 +781,6 @@ int xBegin(sqlite3_vtab* vt) {
   t->target->kept.reset();
   ServerTables::Link* link = t->link;
   try {
-    if (!link->txOpen && !link->snapshot) {
-      // The transaction and the writers' lock in one round trip.
-      link->conn->execTogether(
-          {{QStringLiteral("BEGIN"), {}},
-           {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext($1))"), {t->schema}}});
-      link->txOpen = true;
-      link->failed = false;
-      link->writing = QStringList{t->schema};
-    }
-    link->ensureTransaction();
     link->lockForWriting(t->schema);
   } catch (const ServerError& e) {
     if (PQtransactionStatus(link->conn->handle()) != PQTRANS_IDLE) link->txOpen = true;
@@ -1062,7 +1059,6 @@ void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int
     const QJsonObject o = QJsonDocument::fromJson(QByteArray(r.raw(i, 1), r.rawLength(i, 1))).object();
     Rows::Row row;
     row.key = o.value(QLatin1String(kRowKeyColumn)).toInteger();
-    row.version = o.value(QLatin1String(kRowVersionColumn)).toInteger();
     for (const auto& fd : l.fields) {
       const QJsonValue v = o.value(QLatin1String(fd.name));
       if (v.isNull() || v.isUndefined()) row.values.emplace_back(std::nullopt);
@@ -1071,69 +1067,42 @@ void ServerTables::readNeighbourhood(const ServerPlace& place, int personId, int
     }
     into.rows.push_back(std::move(row));
   }
-  auto index = [](Rows& rows, const TableLayout& l, int col) {
-    for (size_t i = 0; i < rows.rows.size(); ++i) {
-      const auto& v = col < 0 ? std::optional<QByteArray>(QByteArray::number(rows.rows[i].key))
-                              : rows.rows[i].values[size_t(col)];
-      if (v) rows.complete[col][lookupKey(col < 0 || l.fields[size_t(col)].type == FieldType::Number, *v)]
-                 .push_back(int(i));
-    }
-  };
   auto column = [](const TableLayout& l, const char* name) {
     for (size_t i = 0; i < l.fields.size(); ++i)
       if (qstrcmp(l.fields[i].name, name) == 0) return int(i);
     return -2;
   };
+  // The rows whose number in column `col` is `key`.
+  auto rowsWith = [](const Rows& rows, int col, const QByteArray& key) {
+    std::vector<int> out;
+    for (size_t i = 0; i < rows.rows.size(); ++i)
+      if (const auto& v = rows.rows[i].values[size_t(col)]; v && lookupKey(true, *v) == key)
+        out.push_back(int(i));
+    return out;
+  };
+  for (Rows* rows : {pk.get(), fk.get()})
+    for (size_t i = 0; i < rows->rows.size(); ++i)
+      rows->complete[-1][QByteArray::number(rows->rows[i].key)].push_back(int(i));
   const TableLayout& pl = layout(Persons);
-  const TableLayout& fl = layout(Families);
   const int idColumn = column(pl, "Person_id"), famc = column(pl, "Famc");
-  index(*pk, pl, -1);
-  index(*fk, fl, -1);
+  const int familyId = column(layout(Families), "Family_id");
   // Every breed of the walk is there, found or not; so is every family of a
-  // breed of the walk.
-  auto& byId = pk->complete[idColumn];
-  for (const auto& row : pk->rows)
-    if (row.values[size_t(idColumn)]) byId[lookupKey(true, *row.values[size_t(idColumn)])];
-  for (const QByteArray& id : ids) {
-    auto& rowsOf = byId[id];
-    rowsOf.clear();
-    for (size_t i = 0; i < pk->rows.size(); ++i)
-      if (pk->rows[i].values[size_t(idColumn)] &&
-          lookupKey(true, *pk->rows[i].values[size_t(idColumn)]) == id)
-        rowsOf.push_back(int(i));
-  }
-  // Only the ids walked are whole: an offspring's id says nothing of others.
-  for (auto it = byId.begin(); it != byId.end();)
-    it = std::find(ids.begin(), ids.end(), it->first) == ids.end() ? byId.erase(it) : std::next(it);
-  const int familyId = column(fl, "Family_id");
-  auto& byFamily = fk->complete[familyId];
-  byFamily[lookupKey(true, "0")];
-  for (size_t i = 0; i < fk->rows.size(); ++i)
-    if (fk->rows[i].values[size_t(familyId)] &&
-        lookupKey(true, *fk->rows[i].values[size_t(familyId)]) == lookupKey(true, "0"))
-      byFamily[lookupKey(true, "0")].push_back(int(i));
+  // breed of the walk, and whatever holds the id 0 of a missing link. An
+  // offspring's id says nothing of others.
+  const QSet<QByteArray> walked(ids.begin(), ids.end());
+  for (const QByteArray& id : walked) pk->complete[idColumn][id] = rowsWith(*pk, idColumn, id);
+  QSet<QByteArray> familyIds{lookupKey(true, "0")};
   for (const auto& row : pk->rows) {
-    const auto& v = row.values[size_t(famc)];
     const auto& id = row.values[size_t(idColumn)];
-    if (!v || !id || std::find(ids.begin(), ids.end(), lookupKey(true, *id)) == ids.end()) continue;
-    const QByteArray key = lookupKey(true, *v);
-    auto& rowsOf = byFamily[key];
-    rowsOf.clear();
-    for (size_t i = 0; i < fk->rows.size(); ++i)
-      if (fk->rows[i].values[size_t(familyId)] &&
-          lookupKey(true, *fk->rows[i].values[size_t(familyId)]) == key)
-        rowsOf.push_back(int(i));
+    const auto& family = row.values[size_t(famc)];
+    if (id && family && walked.contains(lookupKey(true, *id))) familyIds.insert(lookupKey(true, *family));
   }
+  for (const QByteArray& f : familyIds) fk->complete[familyId][f] = rowsWith(*fk, familyId, f);
   if (offspring) {
     // The offspring lookups of the root, by either parent.
     const QByteArray root = lookupKey(true, QByteArray::number(personId));
-    for (const char* parent : {"Father_id", "Mother_id"}) {
-      const int col = column(pl, parent);
-      auto& rowsOf = pk->complete[col][root];
-      for (size_t i = 0; i < pk->rows.size(); ++i)
-        if (pk->rows[i].values[size_t(col)] && lookupKey(true, *pk->rows[i].values[size_t(col)]) == root)
-          rowsOf.push_back(int(i));
-    }
+    for (const char* parent : {"Father_id", "Mother_id"})
+      pk->complete[column(pl, parent)][root] = rowsWith(*pk, column(pl, parent), root);
   }
   persons->kept = pk;
   families->kept = fk;
@@ -1168,12 +1137,6 @@ std::vector<std::array<int, 3>> ServerTables::ancestorParents(const ServerPlace&
 
 void ServerTables::forgetNeighbourhood() {
   for (auto& t : targets_) t->kept.reset();
-}
-
-void ServerTables::closeAll() {
-  links_.clear();
-  targets_.clear();
-  changed_.clear();
 }
 
 }  // namespace vdl

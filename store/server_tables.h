@@ -30,6 +30,8 @@ class ServerTables {
   // The connection to `place`'s server, opened on first use and kept: one
   // per server, user and database, whatever the schema. Throws ServerError.
   ServerConnection& connection(const ServerPlace& place);
+  // True once a team database's table was attached.
+  bool inUse() const { return !links_.empty(); }
   // The module argument that makes a virtual table of `table` in `place`.
   int tableArgument(const ServerPlace& place, TableId table);
 
@@ -49,8 +51,6 @@ class ServerTables {
   // schema since the last look at that table.
   bool changedElsewhere(const ServerPlace& place, const TableId table);
 
-  // Drops every connection; only when no server table is attached.
-  void closeAll();
 
   // Reads in one round trip the breeds and families that a pedigree
   // (generationsUp 2, with the offspring) or the ancestor chart (6) looks

@@ -537,11 +537,9 @@ bool teamDatabase() { return !DatabaseServerText.isEmpty(); }
 
 QString changedElsewhereText(const BreedWrite& w) {
   const bool team = teamDatabase();
-  QString en = (team ? "Another user of this team database" : "Another copy of the program") +
-               QStringLiteral(" changed this breed while you were editing it:\n");
-  QString fr = (team ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
-                     : QStringLiteral("Une autre copie du programme")) +
-               QStringLiteral(" a modifié cette personne pendant que vous la modifiiez :\n");
+  const OtherWriter other = otherWriter(team);
+  QString en = other.english + " changed this breed while you were editing it:\n";
+  QString fr = other.french + " a modifié cette personne pendant que vous la modifiiez :\n";
   const QString otherEn = team ? QStringLiteral("the other user's") : QStringLiteral("the other copy's");
   const QString otherFr = team ? QStringLiteral("de l'autre utilisateur") : QStringLiteral("de l'autre copie");
   for (const auto& c : w.theirs) {
@@ -578,15 +576,12 @@ void TForm3::BitBtn1Click() {
     if (written.result == BreedWrite::Refused) {
       showMessage(QStringLiteral("Post Error, update person"));
     } else if (written.result == BreedWrite::DeletedElsewhere) {
+      const OtherWriter other = otherWriter(teamDatabase());
       messageBox(MsgKind::Warning,
-                 L((teamDatabase() ? "Another user of this team database"
-                                   : "Another copy of the program") +
-                       QStringLiteral(" deleted this breed while you were editing it.\n"
-                                      "Your changes were not stored."),
-                   (teamDatabase() ? QStringLiteral("Un autre utilisateur de cette base d'équipe")
-                                   : QStringLiteral("Une autre copie du programme")) +
-                       QStringLiteral(" a supprimé cette personne pendant que vous la "
-                                      "modifiiez.\nVos modifications n'ont pas été enregistrées.")),
+                 L(other.english + " deleted this breed while you were editing it.\n"
+                                   "Your changes were not stored.",
+                   other.french + " a supprimé cette personne pendant que vous la modifiiez.\nVos "
+                                  "modifications n'ont pas été enregistrées."),
                  mbOK);
       CancelBreedEdit(*DM, 0);
     } else if (written.result == BreedWrite::ChangedElsewhere) {

@@ -288,7 +288,7 @@ TEST_F(TeamDatabases, AReadOnlyUserHasEveryWriteCommandOff) {
   for (int t = 0; t < TableCount; ++t)
     six << serverName(schema) + '.' + serverName(QLatin1String(layout(TableId(t)).name));
   const QString tables = six.join(", ");
-  admin->execScript("GRANT USAGE ON SCHEMA " + serverName(schema) + " TO vdl_reader, vdl_editor; GRANT SELECT ON " +
+  admin->exec("GRANT USAGE ON SCHEMA " + serverName(schema) + " TO vdl_reader, vdl_editor; GRANT SELECT ON " +
                     tables + " TO vdl_reader, vdl_editor; GRANT INSERT, UPDATE, DELETE ON " + tables +
                     " TO vdl_editor");
   struct Case {

@@ -119,19 +119,26 @@ class TwoCopies : public ::testing::Test {
     EXPECT_EQ(rows("select Person_id from PERSONS p where coalesce(Famc, 0) <> 0 and not exists "
                    "(select 1 from fam.FAMILIES f where f.Family_id = p.Famc)"),
               QStringList());
-    QMap<int, QString> stored;
-    for (const QString& r :
-         rows("select cast(p.Person_id as integer), p.Given, cast(p.Famc as integer), "
-              "cast(p.Father_id as integer), cast(p.Mother_id as integer), "
-              "group_concat(cast(f.Husband_id as integer) || '/' || cast(f.Wife_id as integer)) "
-              "from PERSONS p left join fam.FAMILIES f on f.Family_id = p.Famc group by p.rowid"))
-      stored.insert(r.section('|', 0, 0).toInt(), r.section('|', 1));
+    expectStoredAsReported(
+        rows("select cast(p.Person_id as integer), p.Given, cast(p.Famc as integer), "
+             "cast(p.Father_id as integer), cast(p.Mother_id as integer), "
+             "group_concat(cast(f.Husband_id as integer) || '/' || cast(f.Wife_id as integer)) "
+             "from PERSONS p left join fam.FAMILIES f on f.Family_id = p.Famc group by p.rowid"),
+        breeds);
+  }
+
+  // Each reported breed stored with its variety, its family and the parents
+  // its copy chose, the family being of exactly those parents; `stored`
+  // holds id|variety|family|pollen|seed|husband/wife a breed.
+  static void expectStoredAsReported(const QStringList& stored, const std::vector<Reported>& breeds) {
+    QMap<int, QString> byId;
+    for (const QString& r : stored) byId.insert(r.section('|', 0, 0).toInt(), r.section('|', 1));
     for (const Reported& b : breeds)
-      EXPECT_EQ(stored.value(b.id), QStringLiteral("%1|%2|%3|%4|%3/%4")
-                                        .arg(b.variety)
-                                        .arg(b.family)
-                                        .arg(b.pollen)
-                                        .arg(b.seed))
+      EXPECT_EQ(byId.value(b.id), QStringLiteral("%1|%2|%3|%4|%3/%4")
+                                      .arg(b.variety)
+                                      .arg(b.family)
+                                      .arg(b.pollen)
+                                      .arg(b.seed))
           << b.id;
   }
 
@@ -272,19 +279,11 @@ class TeamCopies : public TwoCopies {
     EXPECT_EQ(serverRows("select \"Person_id\" from PERSONS p where coalesce(\"Famc\", 0) <> 0 and not "
                          "exists (select 1 from FAMILIES f where f.\"Family_id\" = p.\"Famc\")"),
               QStringList());
-    QMap<int, QString> stored;
-    for (const QString& r : serverRows(
-             "select p.\"Person_id\"::int, p.\"Given\", p.\"Famc\"::int, p.\"Father_id\"::int, "
-             "p.\"Mother_id\"::int, string_agg(f.\"Husband_id\"::int || '/' || f.\"Wife_id\"::int, ',') "
-             "from PERSONS p left join FAMILIES f on f.\"Family_id\" = p.\"Famc\" group by p.row_key"))
-      stored.insert(r.section('|', 0, 0).toInt(), r.section('|', 1));
-    for (const Reported& b : breeds)
-      EXPECT_EQ(stored.value(b.id), QStringLiteral("%1|%2|%3|%4|%3/%4")
-                                        .arg(b.variety)
-                                        .arg(b.family)
-                                        .arg(b.pollen)
-                                        .arg(b.seed))
-          << b.id;
+    expectStoredAsReported(
+        serverRows("select p.\"Person_id\"::int, p.\"Given\", p.\"Famc\"::int, p.\"Father_id\"::int, "
+                   "p.\"Mother_id\"::int, string_agg(f.\"Husband_id\"::int || '/' || f.\"Wife_id\"::int, ',') "
+                   "from PERSONS p left join FAMILIES f on f.\"Family_id\" = p.\"Famc\" group by p.row_key"),
+        breeds);
   }
 
   QString breedCount() override { return serverRows("select count(*) from PERSONS").value(0); }
